@@ -1,0 +1,30 @@
+#include "engine/KlammorAudioProcessor.h"
+
+// The state is the framework's XML-in-binary block holding the parameter-state tree:
+// one PARAM child per parameter, plus the editor's remembered layout and widths as
+// root properties, so all of them travel with the host's project.
+//
+// Neither side takes a lock of the processor: the VST3 wrapper calls them while audio
+// may be running. The parameter state's own lock is held only while the tree is
+// flushed and copied (copyState) or swapped (replaceState); the audio thread never
+// takes it and sees restored values as ordinary parameter changes, which it glides to.
+
+void KlammorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const auto state = parameters.copyState();
+
+    if (const auto xml = state.createXml())
+        copyXmlToBinary (*xml, destData);
+}
+
+void KlammorAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // getXmlFromBinary refuses short blocks, a wrong magic number and a length of 0 or
+    // below, and stops the text at the end of the block when the length field overstates it.
+    const auto xml = getXmlFromBinary (data, sizeInBytes);
+
+    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+        return;
+
+    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+}
