@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-KLAMMOR_BUILD_TESTS=OFF bash scripts/build.sh
+bash scripts/build.sh KLAMMOR_VST3 klammor-host
 
 build_dir="${KLAMMOR_BUILD_DIR:-build}"
 bundle="$build_dir/KLAMMOR_artefacts/Release/VST3/KLAMMOR.vst3"
