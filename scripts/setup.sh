@@ -8,6 +8,7 @@ packages=(
     juce-modules-source
     libgtest-dev libbenchmark-dev
     xvfb xauth fonts-dejavu-core
+    clang-14 libclang-rt-14-dev
     espeak-ng
 )
 

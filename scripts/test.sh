@@ -1,11 +1,57 @@
 #!/usr/bin/env bash
-# Sets up the machine, builds everything and runs every test. GUI tests get a virtual
-# X display of their own.
+# Sets up the machine, builds everything and runs every test; then runs the tests again
+# under the sanitizers. GUI tests get a virtual
+# X display of their own. Each run has its own build folder and builds only what it needs:
+#
+#   build/       the product as shipped: every test
+#   build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer, leak checking on: every test
+#   build-tsan/  ThreadSanitizer: the concurrency tests
+#
+# KLAMMOR_TEST_STAGES picks the runs (default "normal asan tsan").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
-bash scripts/build.sh
 
-cd "${KLAMMOR_BUILD_DIR:-build}"
-xvfb-run -a -s "-screen 0 1920x1200x24" ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+stages=" ${KLAMMOR_TEST_STAGES:-normal asan tsan} "
+jobs="$(nproc)"
+
+# Lets ccache share results between checkouts in different folders.
+export CCACHE_BASEDIR="$PWD"
+export CCACHE_NOHASHDIR=1
+
+configure()
+{
+    local dir="$1"; shift
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" > /dev/null
+}
+
+run_ctest()
+{
+    local dir="$1"; shift
+    (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1200x24" \
+         ctest --output-on-failure --parallel "$jobs" --timeout 600 --no-tests=error "$@")
+}
+
+stage()
+{
+    [[ "$stages" == *" $1 "* ]] || return 1
+    echo "==== $2"
+}
+
+if stage normal "Tests"; then
+    bash scripts/build.sh
+    run_ctest "${KLAMMOR_BUILD_DIR:-build}"
+fi
+
+if stage asan "Tests under AddressSanitizer and UndefinedBehaviorSanitizer"; then
+    configure build-asan -DKLAMMOR_SANITIZE=address -DKLAMMOR_BUILD_BENCHMARKS=OFF
+    cmake --build build-asan --parallel "$jobs"
+    run_ctest build-asan
+fi
+
+if stage tsan "Concurrency tests under ThreadSanitizer"; then
+    configure build-tsan -DKLAMMOR_SANITIZE=thread -DKLAMMOR_BUILD_BENCHMARKS=OFF
+    cmake --build build-tsan --parallel "$jobs" --target klammor_concurrency_tests
+    run_ctest build-tsan -L concurrency
+fi
