@@ -1,19 +1,21 @@
 #!/usr/bin/env bash
 # Sets up the machine, builds everything and runs every test; then runs the tests again
-# under the sanitizers. GUI tests get a virtual
+# under the sanitizers and each fuzz target for a bounded time. GUI tests get a virtual
 # X display of their own. Each run has its own build folder and builds only what it needs:
 #
 #   build/       the product as shipped: every test
 #   build-asan/  AddressSanitizer + UndefinedBehaviorSanitizer, leak checking on: every test
 #   build-tsan/  ThreadSanitizer: the concurrency tests
+#   build-fuzz/  clang with libFuzzer: every fuzz target, from its seed corpus in fuzz/corpus
 #
-# KLAMMOR_TEST_STAGES picks the runs (default "normal asan tsan").
+# KLAMMOR_TEST_STAGES picks the runs (default "normal asan tsan fuzz");
+# KLAMMOR_FUZZ_SECONDS is each fuzz target's time (default 25).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 bash scripts/setup.sh
 
-stages=" ${KLAMMOR_TEST_STAGES:-normal asan tsan} "
+stages=" ${KLAMMOR_TEST_STAGES:-normal asan tsan fuzz} "
 jobs="$(nproc)"
 
 # Lets ccache share results between checkouts in different folders.
@@ -54,4 +56,11 @@ if stage tsan "Concurrency tests under ThreadSanitizer"; then
     configure build-tsan -DKLAMMOR_SANITIZE=thread -DKLAMMOR_BUILD_BENCHMARKS=OFF
     cmake --build build-tsan --parallel "$jobs" --target klammor_concurrency_tests
     run_ctest build-tsan -L concurrency
+fi
+
+if stage fuzz "Fuzz targets"; then
+    CC=clang-14 CXX=clang++-14 configure build-fuzz -DKLAMMOR_SANITIZE=fuzzer \
+        -DKLAMMOR_BUILD_TESTS=OFF -DKLAMMOR_BUILD_BENCHMARKS=OFF
+    cmake --build build-fuzz --parallel "$jobs" --target klammor_fuzzers
+    bash scripts/fuzz.sh build-fuzz "${KLAMMOR_FUZZ_SECONDS:-25}"
 fi
