@@ -337,6 +337,9 @@ void ImageKnob::paint (juce::Graphics& g)
         const auto iw = (float) cachedPicture.getWidth();
         const auto ih = (float) cachedPicture.getHeight();
 
+        // The shadow left its translucent colour in the context, and images are drawn
+        // with the context's opacity: the picture itself must be drawn solid.
+        g.setOpacity (1.0f);
         g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
         g.drawImageTransformed (cachedPicture,
                                 juce::AffineTransform::translation (-iw / 2.0f, -ih / 2.0f)
