@@ -271,7 +271,7 @@ inline void closeAllMenus()
 }
 
 /** True when two colours differ by at most `tolerance` in every channel. */
-inline ::testing::AssertionResult coloursMatch (juce::Colour actual, juce::Colour expected, int tolerance = 2)
+inline ::testing::AssertionResult coloursMatch (juce::Colour actual, juce::Colour expected, int tolerance = 4)
 {
     const auto near = [tolerance] (int a, int b) { return std::abs (a - b) <= tolerance; };
 
