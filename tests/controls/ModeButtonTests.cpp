@@ -12,18 +12,18 @@ using namespace ControlTests;
 using Klammor::UI::ModeButton;
 using Klammor::UI::Palette;
 
-/** A voice button that counts how often the window paints it. */
-struct CountingModeButton  : public ModeButton
+/** Counts the repaint requests of the component it is attached to. A component hands
+    every repaint() to its cached image first, so this sees each one as it is made,
+    independent of when the window system gets round to painting.
+*/
+struct RepaintCounter  : public juce::CachedComponentImage
 {
-    using ModeButton::ModeButton;
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override                           { ++requests; return true; }
+    bool invalidate (const juce::Rectangle<int>&) override  { ++requests; return true; }
+    void releaseResources() override {}
 
-    void paint (juce::Graphics& g) override
-    {
-        ++paints;
-        ModeButton::paint (g);
-    }
-
-    int paints = 0;
+    int requests = 0;
 };
 
 /** The four voice buttons in a row, with gaps, on the real "mode" parameter. */
@@ -34,28 +34,28 @@ protected:
     {
         for (int i = 0; i < 4; ++i)
         {
-            buttons[(size_t) i] = std::make_unique<CountingModeButton> (mode, i, info);
+            buttons[(size_t) i] = std::make_unique<ModeButton> (mode, i, info);
             window.add (*buttons[(size_t) i], { 10 + i * 110, 20, 100, 40 });
+
+            auto counter = std::make_unique<RepaintCounter>();
+            counters[(size_t) i] = counter.get();
+            buttons[(size_t) i]->setCachedComponentImage (counter.release());
         }
 
-        settle();
+        pumpMessages();
     }
 
     ModeButton& button (int i)   { return *buttons[(size_t) i]; }
 
-    /** Lets the window paint what is pending, then forgets the counts. */
-    void settle()
+    void forgetRepaints()
     {
-        pumpMessagesFor (80);
-
-        for (auto& b : buttons)
-            b->paints = 0;
+        for (auto* c : counters)
+            c->requests = 0;
     }
 
-    std::array<int, 4> paintsAfterPumping()
+    std::array<int, 4> repaints() const
     {
-        pumpMessagesFor (80);
-        return { buttons[0]->paints, buttons[1]->paints, buttons[2]->paints, buttons[3]->paints };
+        return { counters[0]->requests, counters[1]->requests, counters[2]->requests, counters[3]->requests };
     }
 
     int selectedCount() const
@@ -72,7 +72,8 @@ protected:
     juce::RangedAudioParameter& mode = *processor.parameters.getParameter ("mode");
     TestWindow window { 460, 80 };
     RecordingInfoListener info;
-    std::array<std::unique_ptr<CountingModeButton>, 4> buttons;
+    std::array<std::unique_ptr<ModeButton>, 4> buttons;
+    std::array<RepaintCounter*, 4> counters {};
     HostSide host { mode };
     Mouse mouse { window };
     const juce::Point<float> middle { 50.0f, 20.0f };
@@ -125,7 +126,7 @@ INSTANTIATE_TEST_SUITE_P (Voices, VoiceButtonHover,
 TEST_F (VoiceButtons, PressSelectsAsOneGestureAndRepaintsOnlyTheTwoThatChange)
 {
     mouse.moveTo (button (2), middle);
-    settle();
+    forgetRepaints();
     const auto callsBefore = info.calls.size();
 
     mouse.press (button (2), middle);
@@ -139,11 +140,7 @@ TEST_F (VoiceButtons, PressSelectsAsOneGestureAndRepaintsOnlyTheTwoThatChange)
     EXPECT_EQ (selectedCount(), 1);
     EXPECT_EQ (info.calls.size(), callsBefore);
 
-    const auto paints = paintsAfterPumping();
-    EXPECT_EQ (paints[0], 1);
-    EXPECT_EQ (paints[1], 0);
-    EXPECT_EQ (paints[2], 1);
-    EXPECT_EQ (paints[3], 0);
+    EXPECT_EQ (repaints(), (std::array<int, 4> { 1, 0, 1, 0 }));
 
     mouse.release (button (2), middle);
 }
@@ -151,12 +148,12 @@ TEST_F (VoiceButtons, PressSelectsAsOneGestureAndRepaintsOnlyTheTwoThatChange)
 TEST_F (VoiceButtons, PressOnTheSelectedVoiceSendsAndRepaintsNothing)
 {
     mouse.moveTo (button (0), middle);
-    settle();
+    forgetRepaints();
 
     mouse.click (button (0), middle);
 
     EXPECT_EQ (host.begins + host.values + host.ends, 0);
-    EXPECT_EQ (paintsAfterPumping(), (std::array<int, 4> { 0, 0, 0, 0 }));
+    EXPECT_EQ (repaints(), (std::array<int, 4> { 0, 0, 0, 0 }));
 }
 
 class VoiceButtonPress  : public VoiceButtons, public ::testing::WithParamInterface<int> {};
@@ -185,7 +182,7 @@ TEST_F (VoiceButtons, DoubleClickSelectsOnce)
 TEST_F (VoiceButtons, AutomationMovesTheSelectionWithoutTouchingTheHelpLine)
 {
     mouse.moveTo (button (1), middle);
-    settle();
+    forgetRepaints();
     const auto callsBefore = info.calls.size();
 
     setPlain (mode, 3.0f);
@@ -194,8 +191,7 @@ TEST_F (VoiceButtons, AutomationMovesTheSelectionWithoutTouchingTheHelpLine)
     EXPECT_EQ (selectedCount(), 1);
     EXPECT_EQ (info.calls.size(), callsBefore);
 
-    const auto paints = paintsAfterPumping();
-    EXPECT_EQ (paints, (std::array<int, 4> { 1, 0, 0, 1 }));
+    EXPECT_EQ (repaints(), (std::array<int, 4> { 1, 0, 0, 1 }));
 }
 
 //==============================================================================
