@@ -4,13 +4,18 @@
 KlammorAudioProcessor::KlammorAudioProcessor()
     : AudioProcessor (BusesProperties().withInput  ("Input",  juce::AudioChannelSet::stereo(), true)
                                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "STATE", createParameterLayout())
+      parameters (*this, nullptr, "STATE", createParameterLayout()),
+      updateService (Klammor::UpdateService::getInstance())
 {
     modeParam   = parameters.getRawParameterValue ("mode");
     driveParam  = parameters.getRawParameterValue ("drive");
     mixParam    = parameters.getRawParameterValue ("mix");
     outputParam = parameters.getRawParameterValue ("output");
     powerParam  = parameters.getRawParameterValue ("power");
+
+    // Last, once every member exists. The check itself runs on the checker thread, so
+    // this returns at once even when the update host stalls.
+    updateService->checkIfDue();
 }
 
 KlammorAudioProcessor::~KlammorAudioProcessor() = default;

@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "update/UpdateService.h"
+
 /** The plug-in's processor: one per plug-in instance.
 
     The host drives it from two sides. Its audio thread calls processBlock, which reads
@@ -52,6 +54,10 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
+    //==============================================================================
+    // Keeps the process-wide update service alive while this instance exists.
+    std::shared_ptr<Klammor::UpdateService> updateService;
+
     //==============================================================================
     // Looked up once, so the audio thread reads each parameter with a single atomic
     // load. The parameter objects live as long as `parameters`, so these never dangle.
