@@ -69,6 +69,7 @@ bool isTrustedDownloadUrl (const juce::String& address)
     // So everything between the scheme and the path must be the host, optionally followed
     // by a numeric port, or the address is refused.
     const auto authority = address.substring (scheme.length())
+                                  .trimCharactersAtStart ("/")
                                   .upToFirstOccurrenceOf ("/", false, false)
                                   .upToFirstOccurrenceOf ("?", false, false)
                                   .upToFirstOccurrenceOf ("#", false, false);

@@ -56,6 +56,8 @@ struct AnswerCase
     std::string url;
 };
 
+void PrintTo (const AnswerCase& c, std::ostream* os)  { *os << c.name; }
+
 class CheckerAnswers  : public CheckerPass,
                         public ::testing::WithParamInterface<AnswerCase>
 {

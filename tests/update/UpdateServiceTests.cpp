@@ -300,6 +300,8 @@ struct BadSettings
     std::function<void (const KlammorTest::ScopedTemporaryHome&)> prepare;
 };
 
+void PrintTo (const BadSettings& s, std::ostream* os)  { *os << s.name; }
+
 class UpdateServiceBadSettings  : public UpdateServiceTest,
                                   public ::testing::WithParamInterface<BadSettings>
 {
