@@ -21,6 +21,18 @@ namespace
         const auto w = clampFilterFrequency (frequency, rate) * juce::MathConstants<double>::twoPi / rate;
         return { std::cos (w), std::sin (w) / (2.0 * q) };
     }
+
+    juce::Reverb::Parameters roomParameters (float ambience) noexcept
+    {
+        juce::Reverb::Parameters parameters;
+        parameters.roomSize = 0.55f;
+        parameters.damping = 0.6f;
+        parameters.wetLevel = 0.08f * ambience;
+        parameters.dryLevel = 0.5f;
+        parameters.width = 1.0f;
+        parameters.freezeMode = 0.0f;
+        return parameters;
+    }
 } // namespace
 
 //==============================================================================
@@ -86,6 +98,11 @@ void BullhornEngine::prepare (double newSampleRate)
     crushPhaseIncrement = (float) std::min (kCrushHoldRateHz / sampleRate, 1.0);
     dcPole = (float) (1.0 - dcBlockerAngle / sampleRate);
 
+    // The reverb glides its own gains towards new parameters. Giving it the room's
+    // parameters before setSampleRate (which puts those gains onto their targets) makes
+    // the first block start at full level instead of fading up from the reverb's
+    // defaults, and keeps a re-preparation from inheriting gains of earlier playing.
+    reverb.setParameters (roomParameters (ambience.getTargetValue()));
     reverb.setSampleRate (sampleRate);
 
     for (auto* value : { &hpFrequency, &hpQ, &peakFrequency, &peakQ, &lpFrequency, &lpQ })
@@ -290,14 +307,7 @@ void BullhornEngine::process (juce::AudioBuffer<float>& buffer, int numChannels,
     }
 
     // 9. Room reverb over both channels.
-    juce::Reverb::Parameters reverbParameters;
-    reverbParameters.roomSize = 0.55f;
-    reverbParameters.damping = 0.6f;
-    reverbParameters.wetLevel = 0.08f * ambienceAmount;
-    reverbParameters.dryLevel = 0.5f;
-    reverbParameters.width = 1.0f;
-    reverbParameters.freezeMode = 0.0f;
-    reverb.setParameters (reverbParameters);
+    reverb.setParameters (roomParameters (ambienceAmount));
     reverb.processStereo (wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1), n);
 
     // 10. Mix. With the power ramp at 0, or the mix at 0, this gives the delayed dry
