@@ -205,104 +205,163 @@ void BullhornEngine::process (juce::AudioBuffer<float>& buffer, int numChannels,
     const auto ambienceAmount = ambience.getCurrentValue();
 
     // 5. The gain ramps move per sample; filling them first keeps the mix loop free of
-    //    dependencies between samples.
+    //    dependencies between samples. A ramp at rest gives its target on every sample.
     float g[kSubBlockSize], m[kSubBlockSize], o[kSubBlockSize], p[kSubBlockSize];
 
-    for (int i = 0; i < n; ++i)
+    for (auto [ramp, values] : { std::pair { &preGainRamp, g }, { &mixRamp, m }, { &outputGainRamp, o }, { &powerRamp, p } })
     {
-        g[i] = preGainRamp.getNextValue();
-        m[i] = mixRamp.getNextValue();
-        o[i] = outputGainRamp.getNextValue();
-        p[i] = powerRamp.getNextValue();
+        if (ramp->isSmoothing())
+            for (int i = 0; i < n; ++i)
+                values[i] = ramp->getNextValue();
+        else
+            std::fill (values, values + n, ramp->getTargetValue());
     }
 
-    // 6. Input stage: dry delay, high-pass, peaking filter, pre-gain.
-    for (int ch = 0; ch < 2; ++ch)
+    // 6. Input stage: dry delay, high-pass, peaking filter, pre-gain. Both channels run
+    //    in one loop so that their filter recursions overlap; the states live in locals
+    //    while the loop runs, since writes through the sample pointers could otherwise
+    //    alias them and force a memory round trip per sample.
     {
-        const auto* source = buffer.getReadPointer (std::min (ch, numChannels - 1), startSample);
-        auto* dry = dryBuffer.getWritePointer (ch);
-        auto* wet = wetBuffer.getWritePointer (ch);
-        auto& ring = dryDelay[(size_t) ch];
-        auto* ringData = ring.buffer.data();
+        const float* source[2] { buffer.getReadPointer (0, startSample),
+                                 buffer.getReadPointer (std::min (1, numChannels - 1), startSample) };
+        float* dry[2] { dryBuffer.getWritePointer (0), dryBuffer.getWritePointer (1) };
+        float* wet[2] { wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1) };
+        float* ring[2] { dryDelay[0].buffer.data(), dryDelay[1].buffer.data() };
+        int writeIndex[2] { dryDelay[0].writeIndex, dryDelay[1].writeIndex };
+        const int ringLength[2] { dryDelay[0].length, dryDelay[1].length };
+        const auto delay = latency;
+
+        float hp[2][2] { { hpState[0][0], hpState[0][1] }, { hpState[1][0], hpState[1][1] } };
+        float pk[2][2] { { peakState[0][0], peakState[0][1] }, { peakState[1][0], peakState[1][1] } };
 
         for (int i = 0; i < n; ++i)
         {
-            const auto x = source[i];
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto x = source[ch][i];
 
-            ringData[ring.writeIndex] = x;
+                ring[ch][writeIndex[ch]] = x;
 
-            if (++ring.writeIndex == ring.length)
-                ring.writeIndex = 0;
+                if (++writeIndex[ch] == ringLength[ch])
+                    writeIndex[ch] = 0;
 
-            auto readIndex = ring.writeIndex - latency - 1;
+                auto readIndex = writeIndex[ch] - delay - 1;
 
-            if (readIndex < 0)
-                readIndex += ring.length;
+                if (readIndex < 0)
+                    readIndex += ringLength[ch];
 
-            dry[i] = ringData[readIndex];
+                dry[ch][i] = ring[ch][readIndex];
 
-            const auto y = highPass.process (x, hpState[ch]);
-            const auto z = peak.process (y, peakState[ch]);
-            wet[i] = z * g[i];
+                const auto y = highPass.process (x, hp[ch]);
+                const auto z = peak.process (y, pk[ch]);
+                wet[ch][i] = z * g[i];
+            }
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            dryDelay[(size_t) ch].writeIndex = writeIndex[ch];
+            std::copy (std::begin (hp[ch]), std::end (hp[ch]), std::begin (hpState[ch]));
+            std::copy (std::begin (pk[ch]), std::end (pk[ch]), std::begin (peakState[ch]));
         }
     }
 
     // 7. The shaper runs at four times the rate to keep its harmonics from folding back.
     //    Subtracting the shaped bias keeps silence silent although the curve is offset.
+    //    The tanh calls go first, so that the blend after them runs as a vector loop.
     {
         juce::dsp::AudioBlock<float> block (wetBuffer.getArrayOfWritePointers(), 2, 0, (size_t) n);
         auto upsampled = oversampling.processSamplesUp (block);
+        const auto numUpsampled = (int) upsampled.getNumSamples();
+        float shifted[4 * kSubBlockSize], saturated[4 * kSubBlockSize];
+
+        jassert (numUpsampled <= 4 * kSubBlockSize);
 
         for (size_t ch = 0; ch < upsampled.getNumChannels(); ++ch)
         {
             auto* samples = upsampled.getChannelPointer (ch);
 
-            for (size_t i = 0; i < upsampled.getNumSamples(); ++i)
-                samples[i] = shape (samples[i] + shaperBias, shaperHardness) - dcOffset;
+            for (int i = 0; i < numUpsampled; ++i)
+            {
+                shifted[i] = samples[i] + shaperBias;
+                saturated[i] = std::tanh (shifted[i]);
+            }
+
+            for (int i = 0; i < numUpsampled; ++i)
+            {
+                const auto u = shifted[i];
+                const auto t = saturated[i];
+                const auto clamped = u < -1.0f ? -1.0f : std::min (1.0f, u);
+                samples[i] = ((clamped - t) * shaperHardness + t) - dcOffset;
+            }
         }
 
         oversampling.processSamplesDown (block);
     }
 
-    // 8. DC blocker, crusher, low-pass, comb and echo.
-    for (int ch = 0; ch < 2; ++ch)
+    // 8. DC blocker, crusher, low-pass, comb and echo, both channels in one loop.
     {
-        auto* wet = wetBuffer.getWritePointer (ch);
-        auto& comb = combDelay[(size_t) ch];
-        auto& echo = echoDelay[(size_t) ch];
-        auto* combData = comb.buffer.data();
-        auto* echoData = echo.buffer.data();
-        const auto echoDelayLength = echoDelaySamples[ch];
+        float* wet[2] { wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1) };
+        float* combData[2] { combDelay[0].buffer.data(), combDelay[1].buffer.data() };
+        float* echoData[2] { echoDelay[0].buffer.data(), echoDelay[1].buffer.data() };
+        int combWrite[2] { combDelay[0].writeIndex, combDelay[1].writeIndex };
+        int echoWrite[2] { echoDelay[0].writeIndex, echoDelay[1].writeIndex };
+        const int combLength[2] { combDelay[0].length, combDelay[1].length };
+        const int echoLength[2] { echoDelay[0].length, echoDelay[1].length };
+        const int echoDelayLength[2] { echoDelaySamples[0], echoDelaySamples[1] };
+        const auto combDelayLength = combDelaySamples;
+        const auto pole = dcPole;
+        const auto increment = crushPhaseIncrement;
+
+        float x1[2] { dcX1[0], dcX1[1] }, y1[2] { dcY1[0], dcY1[1] };
+        float phase[2] { crushPhase[0], crushPhase[1] }, held[2] { crushHeld[0], crushHeld[1] };
+        float echoState[2] { echoLowpass[0], echoLowpass[1] };
+        float lp[2][2] { { lpState[0][0], lpState[0][1] }, { lpState[1][0], lpState[1][1] } };
 
         for (int i = 0; i < n; ++i)
         {
-            const auto y = blockDc (wet[i], dcX1[ch], dcY1[ch], dcPole);
-            const auto c = crushSample (y, crushPhase[ch], crushHeld[ch], crushPhaseIncrement, crushAmount);
-            const auto z = lowPass.process (c, lpState[ch]);
+            for (int ch = 0; ch < 2; ++ch)
+            {
+                const auto y = blockDc (wet[ch][i], x1[ch], y1[ch], pole);
+                const auto c = crushSample (y, phase[ch], held[ch], increment, crushAmount);
+                const auto z = lowPass.process (c, lp[ch]);
 
-            auto combRead = comb.writeIndex - combDelaySamples;
+                auto combRead = combWrite[ch] - combDelayLength;
 
-            if (combRead < 0)
-                combRead += comb.length;
+                if (combRead < 0)
+                    combRead += combLength[ch];
 
-            const auto v = combGain * combData[combRead] + z;
-            combData[comb.writeIndex] = v;
+                const auto v = combGain * combData[ch][combRead] + z;
+                combData[ch][combWrite[ch]] = v;
 
-            if (++comb.writeIndex == comb.length)
-                comb.writeIndex = 0;
+                if (++combWrite[ch] == combLength[ch])
+                    combWrite[ch] = 0;
 
-            auto echoRead = echo.writeIndex - echoDelayLength;
+                auto echoRead = echoWrite[ch] - echoDelayLength[ch];
 
-            if (echoRead < 0)
-                echoRead += echo.length;
+                if (echoRead < 0)
+                    echoRead += echoLength[ch];
 
-            echoLowpass[ch] = (echoData[echoRead] - echoLowpass[ch]) * 0.4f + echoLowpass[ch];
-            echoData[echo.writeIndex] = echoLowpass[ch] * kEchoFeedback + v;
+                echoState[ch] = (echoData[ch][echoRead] - echoState[ch]) * 0.4f + echoState[ch];
+                echoData[ch][echoWrite[ch]] = echoState[ch] * kEchoFeedback + v;
 
-            if (++echo.writeIndex == echo.length)
-                echo.writeIndex = 0;
+                if (++echoWrite[ch] == echoLength[ch])
+                    echoWrite[ch] = 0;
 
-            wet[i] = echoLowpass[ch] * 0.55f * ambienceAmount + v;
+                wet[ch][i] = echoState[ch] * 0.55f * ambienceAmount + v;
+            }
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            combDelay[(size_t) ch].writeIndex = combWrite[ch];
+            echoDelay[(size_t) ch].writeIndex = echoWrite[ch];
+            dcX1[ch] = x1[ch];
+            dcY1[ch] = y1[ch];
+            crushPhase[ch] = phase[ch];
+            crushHeld[ch] = held[ch];
+            echoLowpass[ch] = echoState[ch];
+            std::copy (std::begin (lp[ch]), std::end (lp[ch]), std::begin (lpState[ch]));
         }
     }
 
