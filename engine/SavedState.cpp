@@ -26,5 +26,25 @@ void KlammorAudioProcessor::setStateInformation (const void* data, int sizeInByt
     if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
         return;
 
-    parameters.replaceState (juce::ValueTree::fromXml (*xml));
+    auto newState = juce::ValueTree::fromXml (*xml);
+
+    // A block may name only some parameters (an older or hand-made project). The others
+    // must keep their current values, but the framework would reset them to their
+    // defaults when it adds their missing children, so they are added here first,
+    // holding the value the parameter has now.
+    for (auto* parameter : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+        {
+            if (! newState.getChildWithProperty ("id", ranged->getParameterID()).isValid())
+            {
+                juce::ValueTree child ("PARAM");
+                child.setProperty ("id", ranged->getParameterID(), nullptr);
+                child.setProperty ("value", ranged->convertFrom0to1 (ranged->getValue()), nullptr);
+                newState.appendChild (child, nullptr);
+            }
+        }
+    }
+
+    parameters.replaceState (newState);
 }

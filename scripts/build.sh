@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds everything (plug-in, test host, tests, benchmarks) into build/.
+# Configures and builds into build/ (or $KLAMMOR_BUILD_DIR): everything, or only the
+# targets named as arguments.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -8,5 +9,9 @@ export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
 
 build_dir="${KLAMMOR_BUILD_DIR:-build}"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" > /dev/null
-cmake --build "$build_dir" --parallel "$(nproc)"
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+
+targets=()
+for t in "$@"; do targets+=(--target "$t"); done
+
+cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}"

@@ -1,0 +1,8 @@
+# The command-line tests run the built test host program itself.
+target_compile_definitions (${target} PRIVATE KLAMMOR_HOST_PROGRAM="$<TARGET_FILE:klammor-host>")
+add_dependencies (${target} klammor-host)
+
+# The factory test reads the module's entry points itself and checks the home page the
+# module was built with.
+target_compile_definitions (${target} PRIVATE KLAMMOR_HOME_PAGE="${KLAMMOR_HOME_PAGE}")
+target_link_libraries (${target} PRIVATE ${CMAKE_DL_LIBS})
