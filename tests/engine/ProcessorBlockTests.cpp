@@ -11,9 +11,9 @@ constexpr double kRate = 48000.0;
 /** A processor beside a reference engine driven by the test, both prepared alike, so
     the processor's block handling can be compared with the engine's behaviour bit for bit.
 */
-struct ProcessorFixture : public ::testing::Test
+struct BlockProcessing : public ::testing::Test
 {
-    ProcessorFixture()
+    BlockProcessing()
     {
         processor.prepareToPlay (kRate, 512);
         reference.prepare (kRate);
@@ -46,7 +46,7 @@ struct ProcessorFixture : public ::testing::Test
     BullhornEngine reference;
 };
 
-TEST_F (ProcessorFixture, ReportsTheEnginesLatency)
+TEST_F (BlockProcessing, ReportsTheEnginesLatency)
 {
     EXPECT_GT (reference.latency, 0);
     EXPECT_EQ (processor.getLatencySamples(), reference.latency);
@@ -55,7 +55,7 @@ TEST_F (ProcessorFixture, ReportsTheEnginesLatency)
     EXPECT_EQ (processor.getLatencySamples(), reference.latency);
 }
 
-TEST_F (ProcessorFixture, DefaultsPlayClassicAtTheDefaultControls)
+TEST_F (BlockProcessing, DefaultsPlayClassicAtTheDefaultControls)
 {
     EXPECT_NEAR (drive(), 0.45f, 1.0e-6f);
     auto a = makeNoise (2, 1500, 1), b = a;
@@ -64,7 +64,7 @@ TEST_F (ProcessorFixture, DefaultsPlayClassicAtTheDefaultControls)
     expectSame (a, b);
 }
 
-TEST_F (ProcessorFixture, BlockOf100RunsSubBlocksOf32_32_32_4)
+TEST_F (BlockProcessing, BlockOf100RunsSubBlocksOf32_32_32_4)
 {
     // A voice change makes the split audible: the voice values move once per sub-block.
     auto warm = makeNoise (2, 512, 2), warmRef = warm;
@@ -100,7 +100,7 @@ struct ModeCase
     int voice;
 };
 
-class ModeRounding : public ProcessorFixture, public ::testing::WithParamInterface<ModeCase> {};
+class ModeRounding : public BlockProcessing, public ::testing::WithParamInterface<ModeCase> {};
 
 TEST_P (ModeRounding, PicksTheNearestVoiceWithinTheTable)
 {
@@ -115,7 +115,7 @@ INSTANTIATE_TEST_SUITE_P (Processor, ModeRounding, ::testing::Values (
     ModeCase { 1.5f, 2 }, ModeCase { 2.5f, 3 }, ModeCase { -0.6f, 0 }, ModeCase { 7.0f, 3 },
     ModeCase { 0.49f, 0 }, ModeCase { 1.0f, 1 }));
 
-TEST_F (ProcessorFixture, PowerAtExactlyHalfCountsAsOff)
+TEST_F (BlockProcessing, PowerAtExactlyHalfCountsAsOff)
 {
     setRaw ("power", 0.5f);
     const auto input = makeNoise (2, 900, 5);
@@ -132,7 +132,7 @@ TEST_F (ProcessorFixture, PowerAtExactlyHalfCountsAsOff)
     }
 }
 
-TEST_F (ProcessorFixture, MixOutsideItsRangeIsClamped)
+TEST_F (BlockProcessing, MixOutsideItsRangeIsClamped)
 {
     for (const auto [raw, clamped] : { std::pair { 1.2f, 1.0f }, { -0.1f, 0.0f } })
     {
@@ -150,7 +150,7 @@ TEST_F (ProcessorFixture, MixOutsideItsRangeIsClamped)
     }
 }
 
-TEST_F (ProcessorFixture, EmptyBlockStillSetsTargetsAndDoesThePendingJump)
+TEST_F (BlockProcessing, EmptyBlockStillSetsTargetsAndDoesThePendingJump)
 {
     const auto defaultDrive = drive();
     setRaw ("mode", 2.0f);
@@ -178,7 +178,7 @@ TEST_F (ProcessorFixture, EmptyBlockStillSetsTargetsAndDoesThePendingJump)
     EXPECT_NE (firstDifference (a.getReadPointer (0), direct.getReadPointer (0), 1024), -1);
 }
 
-TEST_F (ProcessorFixture, VoiceChangeFromTheHostGlides)
+TEST_F (BlockProcessing, VoiceChangeFromTheHostGlides)
 {
     auto first = makeNoise (2, 512, 8), firstRef = first;
     process (first);

@@ -37,11 +37,8 @@ juce::AudioBuffer<float> makeSignal (int numSamples)
 
 std::unique_ptr<KlammorHost::HostedPlugin> loadPlugin()
 {
-    // The module this build made, as CMake passes it to this program.
-    const auto bundle = KlammorHost::bundleFromPath (juce::File (KLAMMOR_VST3_BINARY));
-
     juce::String error;
-    auto plugin = KlammorHost::HostedPlugin::load (bundle, kRate, kBlock, error);
+    auto plugin = KlammorHost::HostedPlugin::load (KlammorHost::defaultBundle(), kRate, kBlock, error);
     EXPECT_TRUE (plugin != nullptr) << error;
     return plugin;
 }
