@@ -8,6 +8,13 @@
 //   engine_rtf  audio seconds per CPU second of the engine
 //   floor_rtf   audio seconds per CPU second of the floor
 //   ratio       engine CPU time / floor CPU time (the system's own DSP on top of the floor)
+// Engine and floor take turns in every iteration and each figure comes from its fastest
+// iteration, which keeps the figures steady on a machine that others are using too.
+//
+// For comparison, loud_floor_rtf and loud_ratio time the floor on the same noise raised
+// by the pre-gain that the engine's default voice and drive apply before its shaper:
+// tanhf costs more for larger arguments, so part of the difference to the plain floor
+// is the louder signal, not the engine's own work.
 //
 // Run:  build/benchmarks/klammor_benchmarks --benchmark_filter=EngineVsFloor
 
@@ -80,7 +87,7 @@ struct Floor
         reverb.setSampleRate (kRate);
     }
 
-    void run (juce::AudioBuffer<float>& audio, int blockSize)
+    void run (juce::AudioBuffer<float>& audio, int blockSize, float shaperInputGain = 1.0f)
     {
         const auto numSamples = audio.getNumSamples();
 
@@ -100,7 +107,7 @@ struct Floor
                     auto* s = up.getChannelPointer (ch);
 
                     for (size_t i = 0; i < up.getNumSamples(); ++i)
-                        s[i] = std::tanh (s[i]);
+                        s[i] = std::tanh (s[i] * shaperInputGain);
                 }
 
                 oversampling.processSamplesDown (sub);
@@ -120,36 +127,41 @@ void EngineVsFloor (benchmark::State& state)
 
     Klammor::BullhornEngine engine;
     engine.prepare (kRate);
-    Floor floor;
+    Floor floor, loudFloor;
+    const auto preGain = Klammor::BullhornEngine::dbToGain (0.45f * Klammor::BullhornEngine::kDriveRangeDb
+                                                            + Klammor::voicePresets[0].driveOffsetDb);
 
     juce::AudioBuffer<float> work (2, input.getNumSamples());
-    double engineCpu = 0.0, floorCpu = 0.0;
+    double engineBest = 1.0e9, floorBest = 1.0e9, loudFloorBest = 1.0e9;
+
+    const auto timed = [&] (auto&& run)
+    {
+        work.makeCopyOf (input, true);
+        const auto start = threadCpuSeconds();
+        run();
+        const auto seconds = threadCpuSeconds() - start;
+        benchmark::DoNotOptimize (work.getReadPointer (0));
+        return seconds;
+    };
 
     for (auto _ : state)
     {
-        // Engine and floor take turns in every iteration, so a busy machine slows both.
-        work.makeCopyOf (input, true);
-        auto start = threadCpuSeconds();
-        runEngine (engine, work, blockSize);
-        const auto engineTime = threadCpuSeconds() - start;
-        benchmark::DoNotOptimize (work.getReadPointer (0));
+        const auto engineTime = timed ([&] { runEngine (engine, work, blockSize); });
+        const auto floorTime = timed ([&] { floor.run (work, blockSize); });
+        const auto loudFloorTime = timed ([&] { loudFloor.run (work, blockSize, preGain); });
 
-        work.makeCopyOf (input, true);
-        start = threadCpuSeconds();
-        floor.run (work, blockSize);
-        const auto floorTime = threadCpuSeconds() - start;
-        benchmark::DoNotOptimize (work.getReadPointer (0));
-
-        engineCpu += engineTime;
-        floorCpu += floorTime;
+        engineBest = std::min (engineBest, engineTime);
+        floorBest = std::min (floorBest, floorTime);
+        loudFloorBest = std::min (loudFloorBest, loudFloorTime);
         state.SetIterationTime (engineTime);
     }
 
-    const auto audioSeconds = (double) kSeconds * (double) state.iterations();
-    state.counters["engine_rtf"] = audioSeconds / engineCpu;
-    state.counters["floor_rtf"] = audioSeconds / floorCpu;
-    state.counters["ratio"] = engineCpu / floorCpu;
+    state.counters["engine_rtf"] = kSeconds / engineBest;
+    state.counters["floor_rtf"] = kSeconds / floorBest;
+    state.counters["ratio"] = engineBest / floorBest;
+    state.counters["loud_floor_rtf"] = kSeconds / loudFloorBest;
+    state.counters["loud_ratio"] = engineBest / loudFloorBest;
 }
 
-BENCHMARK (EngineVsFloor)->Arg (32)->Arg (512)->Arg (4096)->UseManualTime()->Iterations (5)->Unit (benchmark::kMillisecond);
+BENCHMARK (EngineVsFloor)->Arg (32)->Arg (512)->Arg (4096)->UseManualTime()->Iterations (10)->Unit (benchmark::kMillisecond);
 } // namespace
