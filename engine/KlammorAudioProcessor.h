@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/BullhornEngine.h"
 #include "update/UpdateService.h"
 
 /** The plug-in's processor: one per plug-in instance.
@@ -57,6 +58,9 @@ private:
     //==============================================================================
     // Keeps the process-wide update service alive while this instance exists.
     std::shared_ptr<Klammor::UpdateService> updateService;
+
+    /** The sound engine; prepared by prepareToPlay, run by processBlock on the audio thread. */
+    Klammor::BullhornEngine engine;
 
     //==============================================================================
     // Looked up once, so the audio thread reads each parameter with a single atomic
