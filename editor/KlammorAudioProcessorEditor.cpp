@@ -4,6 +4,7 @@
 #include "editor/controls/FittedText.h"
 #include "editor/controls/Palette.h"
 #include "update/UpdateService.h"
+#include "update/VersionRules.h"
 
 #include <BinaryData.h>
 
@@ -192,11 +193,10 @@ void KlammorAudioProcessorEditor::applyLayout (bool mini, bool remember)
         state.setProperty (layoutProperty, layoutText (isMini), nullptr);
 
         // The checker thread writes the same file; the service's lock keeps our
-        // read-modify-write apart from its writes, and other keys survive the save.
+        // read-modify-write apart from its writes, and storeSetting re-reads the file
+        // first so other keys (and other instances' writes) survive the save.
         const juce::ScopedLock sl (updateService->lock);
-        updateService->settings.reload();
-        updateService->settings.setValue (settingsLayoutKey, layoutText (isMini));
-        updateService->settings.saveIfNeeded();
+        Klammor::UpdateService::storeSetting (updateService->settings, settingsLayoutKey, layoutText (isMini));
     }
 
     const auto& widthProperty = isMini ? miniWidthProperty : fullWidthProperty;
@@ -436,7 +436,7 @@ void KlammorAudioProcessorEditor::pollUpdateStatus()
     // must be filled again, so an idle tick costs one atomic read.
     const int version = updateService->latestVersion;
 
-    if (version <= kCurrentVersionCode)
+    if (version <= Klammor::kCurrentVersionCode)
     {
         if (updateTag.isVisible())
         {

@@ -75,8 +75,6 @@ public:
     juce::String secondHelpLine() const;
 
     //==============================================================================
-    static constexpr int kCurrentVersionCode = 301;
-
     /** Where the UPDATE tag leads when no trusted download address is known. */
     static juce::String productPage();
 
