@@ -3,9 +3,27 @@
 #include "EditorFixture.h"
 #include "editor/controls/Palette.h"
 
+namespace juce
+{
+// The framework's own step of its message loop (what runDispatchLoopUntil repeats, which
+// is compiled only with modal loops enabled).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
 using EditorTesting::EditorTest;
+
+/** Runs the message loop of this thread for a while. */
+void pumpMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
 using Klammor::UI::Palette;
 
 const juce::String defaultSecond { "Double-click a knob to type a value  |  Alt-click resets  |  Drag the corner to resize" };
@@ -188,11 +206,11 @@ TEST_F (EditorTest, ShowInfoRepaintsOnlyTheTitleAndHelpBoxes)
 
     e.addToDesktop (0);
     e.setVisible (true);
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    pumpMessages (200);
     const auto before = probe.paints;
 
     e.showInfo ("DRIVE", "50 %", "x\ny");
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (200);
+    pumpMessages (200);
 
     EXPECT_EQ (probe.paints, before);
     e.removeFromDesktop();

@@ -5,6 +5,13 @@
 
 #include <gtest/gtest.h>
 
+namespace juce
+{
+// The framework's own step of its message loop (what runDispatchLoopUntil repeats, which
+// is compiled only with modal loops enabled).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
 using KlammorHost::HostedPlugin;
@@ -30,7 +37,11 @@ protected:
 
     static void pump (int milliseconds)
     {
-        juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+        while (juce::Time::getMillisecondCounter() < end)
+            if (! juce::dispatchNextMessageOnSystemQueue (true))
+                juce::Thread::sleep (1);
     }
 
     /** Opens the editor in a window on the desktop, lets it paint, closes it; returns the

@@ -21,6 +21,13 @@
 #include <cstdlib>
 #include <iostream>
 
+namespace juce
+{
+// The framework's own step of its message loop (what runDispatchLoopUntil repeats, which
+// is compiled only with modal loops enabled).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+}
+
 namespace
 {
 struct Shot
@@ -84,9 +91,14 @@ juce::File makeHome (const juce::File& parent, const juce::String& name, int lat
     return home;
 }
 
+/** Runs the message loop of this thread for a while. */
 void pump (int milliseconds)
 {
-    juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
 }
 
 /** The editor's state properties, written into the instance's saved state. */
