@@ -66,7 +66,7 @@ void BM_EditorPaintFrame (benchmark::State& state)
         benchmark::ClobberMemory();
     }
 
-    state.SetLabel (juce::String (editor.getWidth()) + " x " + juce::String (editor.getHeight()));
+    state.SetLabel ((juce::String (editor.getWidth()) + " x " + juce::String (editor.getHeight())).toStdString());
 }
 BENCHMARK (BM_EditorPaintFrame)->Arg (800)->Arg (1000)->Unit (benchmark::kMillisecond);
 } // namespace
