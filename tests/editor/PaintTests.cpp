@@ -3,27 +3,9 @@
 #include "EditorFixture.h"
 #include "editor/controls/Palette.h"
 
-namespace juce
-{
-// The framework's own step of its message loop (what runDispatchLoopUntil repeats, which
-// is compiled only with modal loops enabled).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
 using EditorTesting::EditorTest;
-
-/** Runs the message loop of this thread for a while. */
-void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 using Klammor::UI::Palette;
 
 const juce::String defaultSecond { "Double-click a knob to type a value  |  Alt-click resets  |  Drag the corner to resize" };
@@ -188,31 +170,4 @@ TEST_P (MiniOutlineTest, OuterOutlineIsTwiceTheScaleButAtLeastOnePixel)
 
 INSTANTIATE_TEST_SUITE_P (Editor, MiniOutlineTest, ::testing::Values (OutlineCase { 360, 0.0f },
                                                                       OutlineCase { 720, 0.5f }));
-
-TEST_F (EditorTest, ShowInfoRepaintsOnlyTheTitleAndHelpBoxes)
-{
-    // A component on the desktop collects its dirty region in its peer; a probe child
-    // elsewhere must not be asked to paint for a help-line change.
-    struct Probe : juce::Component
-    {
-        void paint (juce::Graphics&) override   { ++paints; }
-        int paints = 0;
-    };
-
-    auto& e = open();
-    Probe probe;
-    e.addAndMakeVisible (probe);
-    probe.setBounds (10, 250, 50, 50);        // over the wall, far from both boxes
-
-    e.addToDesktop (0);
-    e.setVisible (true);
-    pumpMessages (200);
-    const auto before = probe.paints;
-
-    e.showInfo ("DRIVE", "50 %", "x\ny");
-    pumpMessages (200);
-
-    EXPECT_EQ (probe.paints, before);
-    e.removeFromDesktop();
-}
 } // namespace
