@@ -6,6 +6,10 @@
 
 #include <cstdlib>
 
+// Xlib's error hook, declared here rather than through its header, whose macros clash
+// with the framework's names.
+extern "C" int (*XSetErrorHandler (int (*handler) (void*, void*))) (void*, void*);
+
 namespace
 {
 using EditorTesting::EditorTest;
@@ -166,6 +170,25 @@ private:
     const bool made = folder.createDirectory().wasOk();
 };
 
+/** Puts the editor in a window of its own: a click counts only inside a component that is
+    really on screen. Built as a plug-in, the framework leaves Xlib's default error
+    handler in place, which ends the process on the harmless errors a test window's
+    set-up may cause; a host installs its own handler, and so does this test.
+*/
+struct OnScreen
+{
+    explicit OnScreen (juce::Component& c) : component (c)
+    {
+        XSetErrorHandler ([] (void*, void*) { return 0; });
+        component.addToDesktop (0);
+        component.setVisible (true);
+    }
+
+    ~OnScreen()     { component.removeFromDesktop(); }
+
+    juce::Component& component;
+};
+
 juce::MouseEvent releaseInside (juce::Component& c)
 {
     const auto centre = c.getLocalBounds().getCentre().toFloat();
@@ -182,6 +205,7 @@ TEST_F (EditorTest, ClickingTheTagOpensTheDownloadAddressInTheBrowser)
     auto& e = open();
     ASSERT_TRUE (e.updateTag.isVisible());
 
+    OnScreen window (e);
     RecordingBrowser browser;
     e.showInfo ("UPDATE", "v0.4.0", "x");
     e.updateTag.mouseUp (releaseInside (e.updateTag));
@@ -195,6 +219,7 @@ TEST_F (EditorTest, ClickingTheTagWithARefusedAddressOpensTheProductPage)
     writeSettings ({ { "latestVersion", "400" }, { "latestUrl", "https://elsewhere.example/x" } });
     auto& e = open();
 
+    OnScreen window (e);
     RecordingBrowser browser;
     e.updateTag.mouseUp (releaseInside (e.updateTag));
 

@@ -19,3 +19,6 @@ foreach (folder IN LISTS klammor_ableton_folders)
               COMMAND "${link}" "--gtest_filter=EditorTest.HostPath*:EditorTest.OtherHosts*")
     set_tests_properties ("editor.HostPath (${folder})" PROPERTIES LABELS "editor")
 endforeach()
+
+# The browser tests put the editor on screen and install an X error handler for it.
+target_link_libraries (${target} PRIVATE X11)
