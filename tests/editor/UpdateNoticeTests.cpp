@@ -141,7 +141,8 @@ public:
     {
         const auto script = folder.getChildFile ("xdg-open");
         script.replaceWithText ("#!/bin/sh\nprintf '%s' \"$1\" > \"" + log.getFullPathName() + ".tmp\"\n"
-                                "mv \"" + log.getFullPathName() + ".tmp\" \"" + log.getFullPathName() + "\"\n");
+                                "mv \"" + log.getFullPathName() + ".tmp\" \"" + log.getFullPathName() + "\"\n",
+                                false, false, "\n");
         script.setExecutePermission (true);
 
         oldPath = juce::String (getenv ("PATH"));
