@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+// Xlib's error hook, declared here rather than through its header, whose macros clash
+// with the framework's names.
+extern "C" int (*XSetErrorHandler (int (*handler) (void*, void*))) (void*, void*);
+
 namespace juce
 {
 // The framework's own step of its message loop (what runDispatchLoopUntil repeats, which
@@ -21,6 +25,11 @@ class EditorWindowTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Without an application object the framework leaves Xlib's default error handler
+        // in place, which ends the process on the harmless errors that creating a window
+        // on a bare X server causes; a host installs its own handler, so does this test.
+        XSetErrorHandler ([] (void*, void*) { return 0; });
+
         // A fresh remembered answer, so opening never starts a network check.
         juce::XmlElement properties ("PROPERTIES");
         auto* e = properties.createNewChildElement ("VALUE");

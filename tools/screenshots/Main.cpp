@@ -263,6 +263,11 @@ int main (int argc, char* argv[])
     if (display == nullptr)
         return fail ("no X display: run under xvfb-run");
 
+    // Without an application object the framework keeps Xlib's default error handler,
+    // which ends the process on the harmless errors of creating windows on a bare X
+    // server; hosts install their own, and so does this tool.
+    XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
+
     juce::TemporaryFile tempFolder;
     const auto homes = tempFolder.getFile();
     const auto plainHome = makeHome (homes, "plain", 0);
