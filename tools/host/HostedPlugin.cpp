@@ -89,6 +89,10 @@ void HostedPlugin::prepare (double sampleRate, int blockSize)
 {
     plugin->setPlayConfigDetails (2, 2, sampleRate, blockSize);
     plugin->prepareToPlay (sampleRate, blockSize);
+
+    // The module reports its latency through a restart request that reaches this side on
+    // the message thread; let those messages through, as a host's running loop would.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
 void HostedPlugin::process (juce::AudioBuffer<float>& audio, int blockSize)
