@@ -81,16 +81,11 @@ protected:
 
     void setLayoutInSavedState (const juce::String& layout)
     {
-        auto& instance = plugin->instance();
-        juce::MemoryBlock block;
-        instance.getStateInformation (block);
-        auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-        ASSERT_NE (xml, nullptr);
-        xml->setAttribute ("layout", layout);
-
-        juce::MemoryBlock changed;
-        juce::AudioProcessor::copyXmlToBinary (*xml, changed);
-        instance.setStateInformation (changed.getData(), (int) changed.getSize());
+        auto state = plugin->savedState();
+        ASSERT_NE (state, nullptr);
+        ASSERT_EQ (state->getTagName(), "STATE");
+        state->setAttribute ("layout", layout);
+        ASSERT_TRUE (plugin->restoreState (*state));
     }
 
     static juce::int64 residentBytes()

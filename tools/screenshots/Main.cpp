@@ -101,22 +101,15 @@ void pump (int milliseconds)
             juce::Thread::sleep (1);
 }
 
-/** The editor's state properties, written into the instance's saved state. */
-void chooseLayout (juce::AudioPluginInstance& instance, bool mini, int width)
+/** The editor's layout and width, written into the instance's saved state. */
+void chooseLayout (KlammorHost::HostedPlugin& plugin, bool mini, int width)
 {
-    juce::MemoryBlock block;
-    instance.getStateInformation (block);
-    auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
-
-    if (xml == nullptr)
-        return;
-
-    xml->setAttribute ("layout", mini ? "mini" : "full");
-    xml->setAttribute (mini ? "uiWMini" : "uiW", width);
-
-    juce::MemoryBlock changed;
-    juce::AudioProcessor::copyXmlToBinary (*xml, changed);
-    instance.setStateInformation (changed.getData(), (int) changed.getSize());
+    if (auto state = plugin.savedState())
+    {
+        state->setAttribute ("layout", mini ? "mini" : "full");
+        state->setAttribute (mini ? "uiWMini" : "uiW", width);
+        plugin.restoreState (*state);
+    }
 }
 
 void click (Display* display, juce::Point<int> screenPosition)
@@ -188,7 +181,7 @@ bool takeShot (Display* display, const juce::File& bundle, const Shot& shot, con
     }
 
     auto& instance = plugin->instance();
-    chooseLayout (instance, shot.mini, shot.width);
+    chooseLayout (*plugin, shot.mini, shot.width);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditor());
 
