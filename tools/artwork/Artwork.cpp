@@ -297,7 +297,6 @@ void paintPanel (juce::Graphics& g, SprayPaint& spray, const Klammor::UI::Layout
     // Light bar behind the title box.
     const auto title = layout.titleBounds;
     spray.fill (roundedBox (title, title.getHeight() * 0.22f), cream, 0.8f);
-    spray.drips (roundedBox (title, title.getHeight() * 0.22f), cream, 2, 30.0f, 5.0f);
 
     // A row of sprayed level bars to the left of the power button.
     const auto powerRadius = layout.powerDiameter * 0.5f;
@@ -330,7 +329,6 @@ void paintPanel (juce::Graphics& g, SprayPaint& spray, const Klammor::UI::Layout
         spray.fill (plate, cream, 0.8f);
     }
 
-    spray.drips (roundedBox (layout.modeButtonBounds[1], 17.0f), cream, 1, 34.0f, 5.0f);
     
     // Three light rings around the knobs: a faint full ring, and a bright arc over the
     // knob's travel from -135 to +135 degrees.

@@ -180,10 +180,9 @@ bool takeShot (Display* display, const juce::File& bundle, const Shot& shot, con
         return false;
     }
 
-    auto& instance = plugin->instance();
     chooseLayout (*plugin, shot.mini, shot.width);
 
-    std::unique_ptr<juce::AudioProcessorEditor> editor (instance.createEditor());
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->instance().createEditor());
 
     if (editor == nullptr)
     {
@@ -192,6 +191,10 @@ bool takeShot (Display* display, const juce::File& bundle, const Shot& shot, con
     }
 
     bool ok = false;
+
+    // Park the pointer off the window, so no control shows its hover state.
+    XTestFakeMotionEvent (display, -1, 0, 0, CurrentTime);
+    XFlush (display);
 
     {
         HostWindow window (*editor);
