@@ -21,7 +21,13 @@ void ensureGui()
         char homeTemplate[] = "/tmp/klammor-bench-home-XXXXXX";
 
         if (const auto* home = mkdtemp (homeTemplate))
+        {
             setenv ("HOME", home, 1);
+
+            static juce::String folder;
+            folder = home;
+            std::atexit ([] { juce::File (folder).deleteRecursively(); });
+        }
 
         unsetenv ("XDG_CONFIG_HOME");
 
