@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace
 {
@@ -18,15 +19,12 @@ void ensureGui()
 {
     static const bool ready = []
     {
-        char homeTemplate[] = "/tmp/klammor-bench-home-XXXXXX";
+        static char homeTemplate[] = "/tmp/klammor-bench-home-XXXXXX";
 
-        if (const auto* home = mkdtemp (homeTemplate))
+        if (mkdtemp (homeTemplate) != nullptr)
         {
-            setenv ("HOME", home, 1);
-
-            static juce::String folder;
-            folder = home;
-            std::atexit ([] { juce::File (folder).deleteRecursively(); });
+            setenv ("HOME", homeTemplate, 1);
+            std::atexit ([] { std::filesystem::remove_all (homeTemplate); });
         }
 
         unsetenv ("XDG_CONFIG_HOME");
