@@ -11,11 +11,10 @@
 
 namespace
 {
-/** The framework's GUI side, set up once for every editor benchmark, with HOME in a
-    temporary folder whose settings file holds a fresh update answer: the benchmark never
-    touches the user's settings and never starts a network check.
+/** HOME in a temporary folder whose settings file holds a fresh update answer: the
+    benchmarks never touch the user's settings and never start a network check.
 */
-void ensureGui()
+void useTemporaryHome()
 {
     static const bool ready = []
     {
@@ -29,8 +28,6 @@ void ensureGui()
 
         unsetenv ("XDG_CONFIG_HOME");
 
-        static juce::ScopedJuceInitialiser_GUI gui;
-
         const auto settings = Klammor::UpdateService::getInstance()->settings.getFile();
         settings.getParentDirectory().createDirectory();
         settings.replaceWithText ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES>\n  <VALUE name=\"lastUpdateCheck\" val=\""
@@ -43,7 +40,8 @@ void ensureGui()
 
 void BM_EditorOpen (benchmark::State& state)
 {
-    ensureGui();
+    useTemporaryHome();
+    const juce::ScopedJuceInitialiser_GUI gui;     // outlives the processor and editor
     KlammorAudioProcessor processor;
 
     for (auto _ : state)
@@ -56,7 +54,8 @@ BENCHMARK (BM_EditorOpen)->Unit (benchmark::kMillisecond);
 
 void BM_EditorPaintFrame (benchmark::State& state)
 {
-    ensureGui();
+    useTemporaryHome();
+    const juce::ScopedJuceInitialiser_GUI gui;
     KlammorAudioProcessor processor;
     processor.parameters.state.setProperty ("uiW", (int) state.range (0), nullptr);
     KlammorAudioProcessorEditor editor (processor);
