@@ -1,5 +1,7 @@
 #include "engine/KlammorAudioProcessor.h"
 
+#include "editor/KlammorAudioProcessorEditor.h"
+
 //==============================================================================
 KlammorAudioProcessor::KlammorAudioProcessor()
     : AudioProcessor (BusesProperties().withInput  ("Input",  juce::AudioChannelSet::stereo(), true)
@@ -76,7 +78,7 @@ bool KlammorAudioProcessor::producesMidi() const            { return false; }
 //==============================================================================
 juce::AudioProcessorEditor* KlammorAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KlammorAudioProcessorEditor (*this);
 }
 
 bool KlammorAudioProcessor::hasEditor() const               { return true; }
