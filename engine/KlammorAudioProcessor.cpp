@@ -1,16 +1,23 @@
 #include "engine/KlammorAudioProcessor.h"
 
+#include "editor/KlammorAudioProcessorEditor.h"
+
 //==============================================================================
 KlammorAudioProcessor::KlammorAudioProcessor()
     : AudioProcessor (BusesProperties().withInput  ("Input",  juce::AudioChannelSet::stereo(), true)
                                        .withOutput ("Output", juce::AudioChannelSet::stereo(), true)),
-      parameters (*this, nullptr, "STATE", createParameterLayout())
+      parameters (*this, nullptr, "STATE", createParameterLayout()),
+      updateService (Klammor::UpdateService::getInstance())
 {
     modeParam   = parameters.getRawParameterValue ("mode");
     driveParam  = parameters.getRawParameterValue ("drive");
     mixParam    = parameters.getRawParameterValue ("mix");
     outputParam = parameters.getRawParameterValue ("output");
     powerParam  = parameters.getRawParameterValue ("power");
+
+    // Last, once every member exists. The check itself runs on the checker thread, so
+    // this returns at once even when the update host stalls.
+    updateService->checkIfDue();
 }
 
 KlammorAudioProcessor::~KlammorAudioProcessor() = default;
@@ -18,8 +25,13 @@ KlammorAudioProcessor::~KlammorAudioProcessor() = default;
 //==============================================================================
 const juce::String KlammorAudioProcessor::getName() const   { return "KLAMMOR"; }
 
-void KlammorAudioProcessor::prepareToPlay (double, int)
+void KlammorAudioProcessor::prepareToPlay (double sampleRate, int)
 {
+    // The host's block size does not matter: the engine always works on sub-blocks of at
+    // most kSubBlockSize samples. The framework tells the host about the latency only
+    // when it differs from the value reported before.
+    engine.prepare (sampleRate);
+    setLatencySamples (engine.latency);
 }
 
 void KlammorAudioProcessor::releaseResources()
@@ -33,6 +45,29 @@ void KlammorAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce
 
     for (auto channel = getTotalNumInputChannels(); channel < getTotalNumOutputChannels(); ++channel)
         buffer.clear (channel, 0, buffer.getNumSamples());
+
+    // One atomic load per parameter and block; changes take effect from the next block.
+    const auto mode   = modeParam->load();
+    const auto drive  = driveParam->load();
+    const auto mix    = mixParam->load();
+    const auto output = outputParam->load();
+    const auto power  = powerParam->load();
+
+    const auto voice = juce::jlimit (0L, (long) Klammor::voicePresets.size() - 1, std::lround (mode));
+
+    // Targets are set even for an empty block, so a jump pending after a preparation is
+    // still done and the next block glides from there.
+    engine.setTargets (Klammor::voicePresets[(size_t) voice], drive, mix, output, power > 0.5f);
+
+    const auto numChannels = buffer.getNumChannels();
+    const auto numSamples = buffer.getNumSamples();
+
+    if (numChannels < 1)
+        return;
+
+    // Sub-blocks keep the voice glide's stairs short whatever the host's block size.
+    for (int start = 0; start < numSamples; start += Klammor::BullhornEngine::kSubBlockSize)
+        engine.process (buffer, numChannels, start, std::min (Klammor::BullhornEngine::kSubBlockSize, numSamples - start));
 }
 
 // The reverb and echo ring on after the input stops; hosts keep processing this long.
@@ -43,7 +78,7 @@ bool KlammorAudioProcessor::producesMidi() const            { return false; }
 //==============================================================================
 juce::AudioProcessorEditor* KlammorAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new KlammorAudioProcessorEditor (*this);
 }
 
 bool KlammorAudioProcessor::hasEditor() const               { return true; }

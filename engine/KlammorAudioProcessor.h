@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "engine/BullhornEngine.h"
+#include "update/UpdateService.h"
+
 /** The plug-in's processor: one per plug-in instance.
 
     The host drives it from two sides. Its audio thread calls processBlock, which reads
@@ -52,6 +55,13 @@ public:
     juce::AudioProcessorValueTreeState parameters;
 
 private:
+    //==============================================================================
+    // Keeps the process-wide update service alive while this instance exists.
+    std::shared_ptr<Klammor::UpdateService> updateService;
+
+    /** The sound engine; prepared by prepareToPlay, run by processBlock on the audio thread. */
+    Klammor::BullhornEngine engine;
+
     //==============================================================================
     // Looked up once, so the audio thread reads each parameter with a single atomic
     // load. The parameter objects live as long as `parameters`, so these never dangle.

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the plug-in, installs it for the current user and renders a demo through it.
+# Builds the plug-in, installs it for the current user and plays a spoken phrase through
+# it in each of the four voices, and once with the effect switched off.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -16,20 +17,19 @@ cp -r "$bundle" "$HOME/.vst3/"
 echo "Installed $HOME/.vst3/KLAMMOR.vst3"
 
 mkdir -p out
-python3 - out/demo-input.wav <<'PY'
-import math, struct, sys, wave
-rate = 48000
-with wave.open(sys.argv[1], "wb") as w:
-    w.setnchannels(1); w.setsampwidth(2); w.setframerate(rate)
-    frames = bytearray()
-    for i in range(rate * 3):
-        t = i / rate
-        env = 0.5 * (1 - math.cos(2 * math.pi * min(1.0, (t % 0.75) / 0.75)))
-        s = env * 0.4 * sum(math.sin(2 * math.pi * f * t) / k for k, f in enumerate((220, 440, 660, 880), 1))
-        frames += struct.pack("<h", int(max(-1, min(1, s)) * 32767))
-    w.writeframes(bytes(frames))
-PY
+bash scripts/make-demo-voice.sh out > /dev/null
 
-"$host" render "$bundle" out/demo-input.wav out/demo-classic.wav --mode CLASSIC > /dev/null
-echo "Demo files are in $PWD/out:"
-ls -1 out/*.wav | sed 's/^/  /'
+for voice in classic police stadium crushed; do
+    "$host" render "$bundle" out/demo-voice.wav "out/klammor-$voice.wav" --mode "$voice" > /dev/null
+done
+
+"$host" render "$bundle" out/demo-voice.wav out/klammor-power-off.wav --power off > /dev/null
+
+echo
+echo "The demo is in $PWD/out:"
+echo "  demo-voice.wav          the dry voice"
+echo "  klammor-classic.wav     through KLAMMOR in each voice"
+echo "  klammor-police.wav"
+echo "  klammor-stadium.wav"
+echo "  klammor-crushed.wav"
+echo "  klammor-power-off.wav   with the effect switched off (the dry voice, delayed by the plug-in's latency)"

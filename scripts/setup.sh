@@ -7,7 +7,7 @@ packages=(
     cmake ninja-build g++ pkg-config ccache
     juce-modules-source
     libgtest-dev libbenchmark-dev
-    xvfb xauth fonts-dejavu-core
+    xvfb xauth fonts-dejavu-core libxtst-dev
     clang-14 libclang-rt-14-dev
     espeak-ng
 )

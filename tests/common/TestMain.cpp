@@ -3,6 +3,9 @@
 //
 // Every program runs with HOME pointed at a fresh temporary folder: processors look for
 // their settings file there, and a test run must never read or write the user's own.
+// Every processor also starts an update check; a proxy on a closed local port makes those
+// requests fail at once on this machine instead of going out to the network. Tests of
+// the update service set up their own proxy and servers.
 
 #include <gtest/gtest.h>
 
@@ -22,6 +25,9 @@ int main (int argc, char** argv)
 
     setenv ("HOME", home, 1);
     unsetenv ("XDG_CONFIG_HOME");
+    setenv ("https_proxy", "http://127.0.0.1:9", 0);
+    setenv ("http_proxy", "http://127.0.0.1:9", 0);
+    setenv ("no_proxy", "127.0.0.1,localhost", 0);
 
     int result = 0;
 

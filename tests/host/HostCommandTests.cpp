@@ -65,6 +65,10 @@ TEST_F (HostCommandTest, InfoPrintsIdentityAndSixParameters)
                             "Mode      CLASSIC", "Drive     45 %", "Mix       100 %",
                             "Output    0.0 dB", "Power     On", "Bypass    Off", "tail:         1.500 s" })
         EXPECT_TRUE (r.output.contains (expected)) << expected << "\n" << r.output;
+
+    // The oversampler's latency reaches the host once the plug-in is prepared.
+    EXPECT_TRUE (r.output.contains ("latency:")) << r.output;
+    EXPECT_FALSE (r.output.contains ("latency:      0 samples")) << r.output;
 }
 
 TEST_F (HostCommandTest, RenderWritesAStereoFileOfTheSameLength)

@@ -140,3 +140,44 @@ TEST_F (ModuleTest, TypedValuesReachTheParameterThroughTheHost)
     EXPECT_EQ (output->getCurrentValueAsText(), "12.0 dB");
 }
 } // namespace
+
+namespace
+{
+// The wrapper's own bypass skips the engine: the host hears the input unchanged, without
+// the latency the plug-in reports, and the engine resumes from its kept state afterwards.
+TEST (ModuleBypass, PassesInputUnchangedAndResumesAfterwards)
+{
+    juce::String error;
+    auto plugin = HostedPlugin::load (KlammorHost::defaultBundle(), 48000.0, 256, error);
+    ASSERT_NE (plugin, nullptr) << error;
+
+    plugin->prepare (48000.0, 256);
+    ASSERT_GT (plugin->instance().getLatencySamples(), 0);
+
+    juce::AudioBuffer<float> input (2, 256 * 8);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample (ch, i, 0.3f * std::sin (0.05f * (float) i + (float) ch));
+
+    ASSERT_TRUE (plugin->setPlainValue ("Bypass", 1.0f));
+    auto bypassed = input;
+    plugin->process (bypassed, 256);
+
+    for (int ch = 0; ch < 2; ++ch)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (bypassed.getSample (ch, i), input.getSample (ch, i)) << ch << ", " << i;
+
+    ASSERT_TRUE (plugin->setPlainValue ("Bypass", 0.0f));
+    auto processed = input;
+    plugin->process (processed, 256);
+
+    bool differs = false;
+
+    for (int i = 0; i < input.getNumSamples() && ! differs; ++i)
+        differs = processed.getSample (0, i) != input.getSample (0, i);
+
+    EXPECT_TRUE (differs);
+    EXPECT_TRUE (std::isfinite (processed.getMagnitude (0, processed.getNumSamples())));
+}
+} // namespace

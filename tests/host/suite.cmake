@@ -6,3 +6,6 @@ add_dependencies (${target} klammor-host)
 # module was built with.
 target_compile_definitions (${target} PRIVATE KLAMMOR_HOME_PAGE="${KLAMMOR_HOME_PAGE}")
 target_link_libraries (${target} PRIVATE ${CMAKE_DL_LIBS})
+
+# The editor window tests install an X error handler for their windows.
+target_link_libraries (${target} PRIVATE X11)

@@ -89,6 +89,10 @@ void HostedPlugin::prepare (double sampleRate, int blockSize)
 {
     plugin->setPlayConfigDetails (2, 2, sampleRate, blockSize);
     plugin->prepareToPlay (sampleRate, blockSize);
+
+    // The module reports its latency through a restart request that reaches this side on
+    // the message thread; let those messages through, as a host's running loop would.
+    juce::MessageManager::getInstance()->runDispatchLoopUntil (50);
 }
 
 void HostedPlugin::process (juce::AudioBuffer<float>& audio, int blockSize)
@@ -110,6 +114,55 @@ void HostedPlugin::process (juce::AudioBuffer<float>& audio, int blockSize)
         for (int ch = 0; ch < audio.getNumChannels(); ++ch)
             audio.copyFrom (ch, start, block, ch, 0, n);
     }
+}
+
+// JUCE's VST3 hosting saves a "VST3PluginState" element whose "IComponent" child holds,
+// in base 64, the block the module's component wrote: the plug-in's own state block.
+std::unique_ptr<juce::XmlElement> HostedPlugin::savedState()
+{
+    juce::MemoryBlock block;
+    plugin->getStateInformation (block);
+    auto container = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+
+    if (container == nullptr)
+        return {};
+
+    auto* component = container->getChildByName ("IComponent");
+
+    if (component == nullptr)
+        return {};
+
+    juce::MemoryBlock inner;
+
+    if (! inner.fromBase64Encoding (component->getAllSubText()))
+        return {};
+
+    return juce::AudioProcessor::getXmlFromBinary (inner.getData(), (int) inner.getSize());
+}
+
+bool HostedPlugin::restoreState (const juce::XmlElement& pluginState)
+{
+    juce::MemoryBlock block;
+    plugin->getStateInformation (block);
+    auto container = juce::AudioProcessor::getXmlFromBinary (block.getData(), (int) block.getSize());
+
+    if (container == nullptr)
+        return false;
+
+    auto* component = container->getChildByName ("IComponent");
+
+    if (component == nullptr)
+        return false;
+
+    juce::MemoryBlock inner;
+    juce::AudioProcessor::copyXmlToBinary (pluginState, inner);
+    component->deleteAllTextElements();
+    component->addTextElement (inner.toBase64Encoding());
+
+    juce::MemoryBlock changed;
+    juce::AudioProcessor::copyXmlToBinary (*container, changed);
+    plugin->setStateInformation (changed.getData(), (int) changed.getSize());
+    return true;
 }
 
 juce::String HostedPlugin::describe()

@@ -45,6 +45,16 @@ public:
     /** Plays the whole buffer through the plug-in in blocks of `blockSize`, in place. */
     void process (juce::AudioBuffer<float>& audio, int blockSize);
 
+    /** The plug-in's own saved state (its "STATE" tree as XML), unwrapped from the VST3
+        container the hosting code keeps it in; null when it cannot be read.
+    */
+    std::unique_ptr<juce::XmlElement> savedState();
+
+    /** Hands the plug-in a changed copy of what savedState returned, as a host restoring
+        a project does. False when the container cannot be read.
+    */
+    bool restoreState (const juce::XmlElement& pluginState);
+
     /** A human-readable description: identity, buses, parameters, latency, tail, programs. */
     juce::String describe();
 

@@ -1,0 +1,104 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace KlammorTest
+{
+
+/** A small HTTP/1.1 server on 127.0.0.1, on a free port chosen by the system, running in
+    the test's own process.
+
+    Every connection is served on its own thread: the request head is read, the handler
+    picks the reply from the request target, and the reply is sent with "Connection:
+    close". A reply may also hang up without answering, or be held back until release()
+    (a server that accepts and then says nothing). Held connections are closed without
+    an answer when the server is destroyed.
+*/
+class LocalHttpServer
+{
+public:
+    struct Reply
+    {
+        int status = 200;
+        std::string body;
+        std::vector<std::string> extraHeaders;  // whole lines, e.g. "Location: /next"
+        bool hangUp = false;                    // close the connection without answering
+        bool holdUntilReleased = false;         // say nothing until release()
+    };
+
+    /** Called on a connection thread with the request target (the path, or for a
+        proxy's CONNECT request the "host:port" asked for).
+    */
+    using Handler = std::function<Reply (const std::string& target)>;
+
+    explicit LocalHttpServer (Handler handler);
+    explicit LocalHttpServer (Reply alwaysReply);
+    ~LocalHttpServer();
+
+    int getPort() const noexcept    { return port; }
+
+    /** "http://127.0.0.1:<port>" followed by the path. */
+    juce::URL url (const std::string& path) const;
+
+    int getNumRequests() const;
+    std::vector<std::string> getRequestTargets() const;
+
+    /** Waits until at least `count` requests have arrived; false after the time-out. */
+    bool waitForRequests (int count, int timeoutMs) const;
+
+    /** Lets held connections send their replies. */
+    void release();
+
+    /** A JSON body of exactly `size` bytes holding the given version and address:
+        the object is padded with spaces before its closing brace.
+    */
+    static std::string paddedDescription (const std::string& latest, const std::string& address, size_t size);
+
+private:
+    void acceptLoop();
+    void serve (int socket);
+
+    Handler handler;
+    int listener = -1;
+    int port = 0;
+
+    std::atomic<bool> stopping { false };
+    bool released = false;
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::vector<std::string> targets;
+    std::vector<std::thread> connections;
+    std::thread acceptThread;
+
+    JUCE_DECLARE_NON_COPYABLE (LocalHttpServer)
+};
+
+/** A port on 127.0.0.1 that refuses every connection at once: the socket is bound but
+    never listens, so the port stays reserved and nothing else can answer on it.
+*/
+class RefusingPort
+{
+public:
+    RefusingPort();
+    ~RefusingPort();
+
+    int getPort() const noexcept    { return port; }
+    juce::URL url (const std::string& path) const;
+
+private:
+    int socket = -1;
+    int port = 0;
+
+    JUCE_DECLARE_NON_COPYABLE (RefusingPort)
+};
+
+} // namespace KlammorTest
