@@ -13,6 +13,8 @@ namespace
 {
 struct WindowManagerAtoms
 {
+    void* keptDisplay = nullptr;
+
     WindowManagerAtoms()
     {
         if (std::getenv ("DISPLAY") == nullptr)
@@ -39,8 +41,10 @@ struct WindowManagerAtoms
                     internAtom (display, name, 0);
 
                 // Kept open on purpose: an X server that loses its last client resets
-                // and forgets every atom made since it started.
+                // and forgets every atom made since it started. Held here, so a leak
+                // checker sees it is still in use.
                 (void) closeDisplay;
+                keptDisplay = display;
                 return;
             }
         }

@@ -123,8 +123,14 @@ TEST_F (EditorWindowTest, OpensAndClosesFiftyTimesWithoutGrowing)
         ASSERT_FALSE (openAndClose (20).isEmpty()) << "round " << i;
 
     // One leaked window would keep at least its rescaled background (800 x 500 x 4
-    // bytes); fifty of them would add some 80 MB.
+    // bytes); fifty of them would add some 80 MB. Under AddressSanitizer freed memory
+    // waits in a quarantine, so the resident size says nothing there; its leak check at
+    // the program's end finds a kept window instead.
+   #if ! defined (KLAMMOR_SANITIZE_ADDRESS)
     const auto grown = residentBytes() - before;
     EXPECT_LT (grown, 24 * 1024 * 1024) << "resident memory grew by " << grown << " bytes";
+   #else
+    juce::ignoreUnused (before);
+   #endif
 }
 } // namespace

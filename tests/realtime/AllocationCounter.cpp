@@ -29,7 +29,7 @@ inline void noteAllocation() noexcept
         ++allocationsOnThisThread;
 }
 
-void* allocate (std::size_t size)
+[[maybe_unused]] void* allocate (std::size_t size)
 {
     noteAllocation();
 
@@ -39,7 +39,7 @@ void* allocate (std::size_t size)
     throw std::bad_alloc();
 }
 
-void* allocateAligned (std::size_t size, std::align_val_t alignment)
+[[maybe_unused]] void* allocateAligned (std::size_t size, std::align_val_t alignment)
 {
     noteAllocation();
 
@@ -70,6 +70,22 @@ std::size_t ScopedCount::allocations() const
 } // namespace AllocationCounter
 
 //==============================================================================
+#if defined (KLAMMOR_SANITIZE_ADDRESS) || defined (KLAMMOR_SANITIZE_THREAD)
+
+// A sanitizer owns the heap of an instrumented program, so the allocation functions are
+// not replaced there; the sanitizer reports every allocation to this hook instead.
+extern "C" int __sanitizer_install_malloc_and_free_hooks (void (*) (const volatile void*, std::size_t),
+                                                          void (*) (const volatile void*));
+
+namespace
+{
+[[maybe_unused]] const int hooksInstalled = __sanitizer_install_malloc_and_free_hooks (
+    [] (const volatile void*, std::size_t) { noteAllocation(); },
+    [] (const volatile void*) {});
+} // namespace
+
+#else
+
 extern "C"
 {
 void* malloc (std::size_t size)                 { noteAllocation(); return __libc_malloc (size); }
@@ -107,3 +123,5 @@ void operator delete (void* p, std::size_t, std::align_val_t) noexcept   { __lib
 void operator delete[] (void* p, std::size_t, std::align_val_t) noexcept { __libc_free (p); }
 void operator delete (void* p, std::align_val_t, const std::nothrow_t&) noexcept   { __libc_free (p); }
 void operator delete[] (void* p, std::align_val_t, const std::nothrow_t&) noexcept { __libc_free (p); }
+
+#endif
