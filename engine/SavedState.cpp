@@ -1,4 +1,5 @@
 #include "engine/KlammorAudioProcessor.h"
+#include "update/WellFormedUtf8.h"
 
 #include <algorithm>
 #include <cmath>
@@ -23,8 +24,8 @@ void KlammorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 
 //==============================================================================
 // A host hands back whatever its project file holds, and the framework's XML reader is
-// not safe with every text: it steps over a multi-byte UTF-8 sequence by its lead byte
-// alone and so reads past the end of malformed text; it loops forever on a processing
+// not safe with every text: it trusts malformed UTF-8 and so reads (and, for overlong
+// forms, later writes) past the end of its buffers; it loops forever on a processing
 // instruction inside an element followed by text; it expands entities declared in a
 // DOCTYPE recursively without any limit; it steps over the end of the text after a
 // malformed character reference and turns out-of-range ones into malformed text; and it
@@ -80,11 +81,12 @@ static bool isWellFormedReference (std::string_view reference)
 
 static bool isSafeToParse (const char* text, int numBytes)
 {
-    if (! juce::CharPointer_UTF8::isValidString (text, numBytes))
-        return false;
-
     // The text ends at its first zero byte.
     const auto end = std::find (text, text + numBytes, '\0');
+
+    if (! Klammor::isWellFormedUtf8 (text, (size_t) (end - text)))
+        return false;
+
     const auto markup = std::count (text, end, '<');
 
     if (markup > maxMarkupCharacters)

@@ -57,8 +57,6 @@ void UpdateChecker::run()
 
 UpdateInfo UpdateChecker::fetch (const juce::URL& address)
 {
-    UpdateInfo answer;
-
     const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
                              .withConnectionTimeoutMs (connectionTimeoutMs)
                              .withNumRedirectsToFollow (maxRedirects);
@@ -66,7 +64,7 @@ UpdateInfo UpdateChecker::fetch (const juce::URL& address)
     auto stream = address.createInputStream (options);
 
     if (stream == nullptr)
-        return answer;
+        return {};
 
     // Small reads keep an exit request from waiting behind a long transfer, and the body
     // is never read far past the limit however much the server sends.
@@ -85,31 +83,7 @@ UpdateInfo UpdateChecker::fetch (const juce::URL& address)
 
     stream.reset();
 
-    const auto text = juce::String::fromUTF8 (static_cast<const char*> (body.getData()), (int) body.getDataSize())
-                          .removeCharacters (juce::String::charToString ((juce::juce_wchar) 0xfeff));
-
-    const auto json = juce::JSON::parse (text);
-
-    if (auto* object = json.isObject() ? json.getDynamicObject() : nullptr)
-    {
-        if (object->hasProperty ("latest"))
-        {
-            const auto code = versionCodeFromText (object->getProperty ("latest").toString());
-
-            if (code >= 0)
-            {
-                answer.status = 1;
-                answer.latestVersion = code;
-
-                const auto downloadUrl = object->getProperty ("url").toString();
-
-                if (isTrustedDownloadUrl (downloadUrl))
-                    answer.url = downloadUrl;
-            }
-        }
-    }
-
-    return answer;
+    return readVersionDescription (body.getData(), body.getDataSize());
 }
 
 } // namespace Klammor

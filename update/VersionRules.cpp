@@ -1,5 +1,9 @@
 #include "update/VersionRules.h"
 
+#include "update/WellFormedUtf8.h"
+
+#include <cstring>
+
 namespace Klammor
 {
 
@@ -53,6 +57,11 @@ int versionCodeFromText (const juce::String& versionText)
 //==============================================================================
 bool isTrustedDownloadUrl (const juce::String& address)
 {
+    // The address may come from the settings file; the framework's address parsing
+    // overruns its buffers on malformed text.
+    if (const auto* raw = address.toRawUTF8(); ! isWellFormedUtf8 (raw, std::strlen (raw)))
+        return false;
+
     static const juce::String scheme ("https://");
     const juce::String makerDomain (KLAMMOR_MAKER_DOMAIN);
 
@@ -83,6 +92,94 @@ bool isTrustedDownloadUrl (const juce::String& address)
     }
 
     return host == makerDomain || host.endsWith ("." + makerDomain);
+}
+
+//==============================================================================
+namespace
+{
+    // The framework's JSON reader gathers the digits of a number's integer part in a
+    // 64-bit integer and those of an exponent in a 32-bit one, without a check, so 19 or
+    // more of the first or 10 or more of the second overflow (undefined behaviour). No
+    // version description needs such a number; a text holding one is refused.
+    bool holdsOverlongNumber (const char* text, size_t numBytes)
+    {
+        auto inString = false, escaped = false;
+        size_t digits = 0;
+        auto inExponent = false;
+
+        for (size_t i = 0; i < numBytes; ++i)
+        {
+            const auto c = text[i];
+
+            if (inString)
+            {
+                if (escaped)        escaped = false;
+                else if (c == '\\') escaped = true;
+                else if (c == '"')  inString = false;
+
+                continue;
+            }
+
+            if (c >= '0' && c <= '9')
+            {
+                if (++digits > (inExponent ? 9u : 18u))
+                    return true;
+
+                continue;
+            }
+
+            // A run of digits that follows "e", "e+" or "e-" is an exponent.
+            inExponent = (c == 'e' || c == 'E') || ((c == '+' || c == '-') && i > 0 && (text[i - 1] == 'e' || text[i - 1] == 'E'));
+            digits = 0;
+
+            if (c == '"')
+                inString = true;
+        }
+
+        return false;
+    }
+}
+
+UpdateInfo readVersionDescription (const void* body, size_t numBytes)
+{
+    UpdateInfo answer;
+
+    // A body that is no well-formed UTF-8 is no JSON; neither is it safe to hand to the
+    // framework's string and JSON code.
+    const auto* bytes = static_cast<const char*> (body);
+
+    if (! isWellFormedUtf8 (bytes, numBytes))
+        return answer;
+
+    const auto text = juce::String::fromUTF8 (bytes, (int) numBytes)
+                          .removeCharacters (byteOrderMark());
+
+    // Looked for after the byte-order marks are gone, since their removal joins digits.
+    if (const auto* utf8 = text.toRawUTF8(); holdsOverlongNumber (utf8, std::strlen (utf8)))
+        return answer;
+
+    const auto json = juce::JSON::parse (text);
+
+    if (auto* object = json.isObject() ? json.getDynamicObject() : nullptr)
+    {
+        if (object->hasProperty ("latest"))
+        {
+            const auto code = versionCodeFromText (object->getProperty ("latest").toString());
+
+            if (code >= 0)
+            {
+                answer.status = 1;
+                answer.latestVersion = code;
+
+                const auto downloadUrl = object->getProperty ("url").toString();
+
+                if (isTrustedDownloadUrl (downloadUrl))
+                    answer.url = downloadUrl;
+            }
+        }
+    }
+
+    return answer;
 }
 
 } // namespace Klammor

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "update/UpdateInfo.h"
+
 #include <juce_core/juce_core.h>
 
 namespace Klammor
@@ -24,5 +26,12 @@ int versionCodeFromText (const juce::String& versionText);
     compared exactly (no case folding): anything unusual is refused rather than guessed at.
 */
 bool isTrustedDownloadUrl (const juce::String& address);
+
+/** Reads the body of a version-description answer, as the checker received it: UTF-8
+    JSON, possibly with a byte-order mark. Returns status 1 with the version code of
+    "latest" and, when it passes isTrustedDownloadUrl, the "url"; a fresh result (status 0)
+    when the body holds no valid version.
+*/
+UpdateInfo readVersionDescription (const void* body, size_t numBytes);
 
 } // namespace Klammor
