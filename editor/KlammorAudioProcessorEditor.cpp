@@ -136,7 +136,13 @@ bool KlammorAudioProcessorEditor::chooseInitialLayout (KlammorAudioProcessor& pr
 {
     // Both texts are read before either decides; the project's choice wins over the
     // machine's.
-    const auto fromState = processor.parameters.state.getProperty (layoutProperty, juce::String()).toString();
+    juce::String fromState;
+
+    {
+        // A host may restore the state on another thread meanwhile.
+        const juce::ScopedLock sl (processor.stateTreeLock);
+        fromState = processor.parameters.state.getProperty (layoutProperty, juce::String()).toString();
+    }
 
     juce::String fromSettings;
 
@@ -189,8 +195,10 @@ void KlammorAudioProcessorEditor::applyLayout (bool mini, bool remember)
 
     if (remember)
     {
-        auto& state = audioProcessor.parameters.state;
-        state.setProperty (layoutProperty, layoutText (isMini), nullptr);
+        {
+            const juce::ScopedLock sl (audioProcessor.stateTreeLock);
+            audioProcessor.parameters.state.setProperty (layoutProperty, layoutText (isMini), nullptr);
+        }
 
         // The checker thread writes the same file; the service's lock keeps our
         // read-modify-write apart from its writes, and storeSetting re-reads the file
@@ -200,8 +208,13 @@ void KlammorAudioProcessorEditor::applyLayout (bool mini, bool remember)
     }
 
     const auto& widthProperty = isMini ? miniWidthProperty : fullWidthProperty;
-    const auto width = juce::jlimit (geometry.minWidth, geometry.maxWidth,
-                                     (int) audioProcessor.parameters.state.getProperty (widthProperty, geometry.defaultWidth));
+    const auto remembered = [this, &widthProperty]
+    {
+        const juce::ScopedLock sl (audioProcessor.stateTreeLock);
+        return (int) audioProcessor.parameters.state.getProperty (widthProperty, geometry.defaultWidth);
+    }();
+
+    const auto width = juce::jlimit (geometry.minWidth, geometry.maxWidth, remembered);
     const auto height = juce::roundToInt ((float) width * geometry.baseHeight / geometry.baseWidth);
 
     applyingLayout = true;
@@ -238,7 +251,10 @@ void KlammorAudioProcessorEditor::resized()
     scale = (float) width / geometry.baseWidth;
 
     if (! applyingLayout)
+    {
+        const juce::ScopedLock sl (audioProcessor.stateTreeLock);
         audioProcessor.parameters.state.setProperty (isMini ? miniWidthProperty : fullWidthProperty, width, nullptr);
+    }
 
     // Rescaled once per size change, so painting only blits the picture.
     if (! isMini)

@@ -54,6 +54,14 @@ public:
     */
     juce::AudioProcessorValueTreeState parameters;
 
+    /** Guards the state tree (`parameters.state`) itself. Hosts may save and restore on
+        any thread, and a restore swaps the whole tree, while the editor reads and writes
+        its root properties on the message thread: saving and restoring hold this around
+        the framework's copy and swap, the editor around each of its reads and writes.
+        Taken before the parameter state's own lock; never on the audio thread.
+    */
+    juce::CriticalSection stateTreeLock;
+
 private:
     //==============================================================================
     // Keeps the process-wide update service alive while this instance exists.

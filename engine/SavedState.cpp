@@ -16,7 +16,11 @@
 
 void KlammorAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto state = parameters.copyState();
+    const auto state = [this]
+    {
+        const juce::ScopedLock sl (stateTreeLock);
+        return parameters.copyState();
+    }();
 
     if (const auto xml = state.createXml())
         copyXmlToBinary (*xml, destData);
@@ -154,7 +158,16 @@ void KlammorAudioProcessor::setStateInformation (const void* data, int sizeInByt
     // below, and stops the text at the end of the block when the length field overstates it.
     const auto xml = getXmlFromBinary (data, sizeInBytes);
 
-    if (xml == nullptr || ! xml->hasTagName (parameters.state.getType()))
+    if (xml == nullptr)
+        return;
+
+    const auto stateType = [this]
+    {
+        const juce::ScopedLock sl (stateTreeLock);
+        return parameters.state.getType();
+    }();
+
+    if (! xml->hasTagName (stateType))
         return;
 
     auto newState = juce::ValueTree::fromXml (*xml);
@@ -192,5 +205,6 @@ void KlammorAudioProcessor::setStateInformation (const void* data, int sizeInByt
         }
     }
 
+    const juce::ScopedLock sl (stateTreeLock);
     parameters.replaceState (newState);
 }

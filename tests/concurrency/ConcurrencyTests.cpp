@@ -5,7 +5,10 @@
 // share nothing they should not. Every loop is bounded, so the test ends in the same
 // number of steps whatever the scheduler does.
 
+#include "editor/KlammorAudioProcessorEditor.h"
 #include "engine/KlammorAudioProcessor.h"
+#include "update/LocalHttpServer.h"
+#include "update/UpdateService.h"
 
 #include <gtest/gtest.h>
 
@@ -119,6 +122,12 @@ protected:
 
     void SetUp() override
     {
+        // The first instance finds no settings file, so the update service starts a check
+        // at once and its thread runs beside the others. Its HTTPS request goes to a local
+        // proxy port that refuses it: no test reaches the internet.
+        setenv ("https_proxy", ("http://127.0.0.1:" + juce::String (refusingProxy.getPort())).toRawUTF8(), 1);
+        setenv ("no_proxy", "127.0.0.1,localhost", 1);
+
         // Without an application object the framework leaves Xlib's default error handler
         // in place, which ends the process on the harmless errors that making a window on
         // a bare X server causes; hosts install their own handler, and so does this test.
@@ -229,46 +238,79 @@ protected:
         }
     }
 
+    /** Further plug-in instances come and go, each taking and dropping its reference to
+        the shared update service (and asking it for a check) as hosts do when a project
+        opens or a track is duplicated.
+    */
+    void runInstancesThread (int iterations)
+    {
+        for (int i = 0; i < iterations; ++i)
+        {
+            {
+                KlammorAudioProcessor other;
+                juce::MemoryBlock saved;
+                other.getStateInformation (saved);
+            }
+
+            Klammor::UpdateService::getInstance()->checkIfDue();
+            ++instancesMade;
+        }
+    }
+
+    KlammorTest::RefusingPort refusingProxy;
     std::unique_ptr<KlammorAudioProcessor> processor;
     WrittenValues written;
 
-    std::atomic<int> blocksProcessed { 0 }, nonFiniteBlocks { 0 }, stateRoundTrips { 0 }, automationSteps { 0 };
+    std::atomic<int> blocksProcessed { 0 }, nonFiniteBlocks { 0 }, stateRoundTrips { 0 }, automationSteps { 0 }, instancesMade { 0 };
 };
 
 //==============================================================================
-TEST_F (ConcurrencyTest, AudioStateAutomationAndEditorAtOnce)
+TEST_F (ConcurrencyTest, AudioStateAutomationEditorAndInstancesAtOnce)
 {
     constexpr int stateIterations = 300;
     constexpr int automationIterations = 1500;
-    constexpr int editorIterations = 25;
+    constexpr int instanceIterations = 40;
+    constexpr int editorIterations = 12;
 
     std::atomic<bool> stopAudio { false };
-    std::atomic<int> writersRunning { 2 };
+    std::atomic<int> writersRunning { 3 };
 
     std::thread audio ([&] { runAudioThread (stopAudio, 200); });
     std::thread state ([&] { runStateThread (stateIterations); --writersRunning; });
     std::thread automation ([&] { runAutomationThread (automationIterations); --writersRunning; });
+    std::thread instances ([&] { runInstancesThread (instanceIterations); --writersRunning; });
 
-    // The message thread: open the editor, resize it, let its queued callbacks run,
-    // close it; then keep the message loop turning until the writers are done.
-    int editorsOpened = 0;
+    // The message thread: open the editor, resize it, switch its layout with the LAYOUT
+    // tag as a user would, let the update notice poll and queued callbacks run, close it;
+    // then keep the message loop turning until the other threads are done.
+    int editorsOpened = 0, layoutSwitches = 0;
 
     for (int i = 0; i < editorIterations || writersRunning.load() > 0; ++i)
     {
         if (i < editorIterations)
         {
-            std::unique_ptr<juce::AudioProcessorEditor> editor (processor->createEditorIfNeeded());
+            std::unique_ptr<juce::AudioProcessorEditor> base (processor->createEditorIfNeeded());
+            auto* editor = dynamic_cast<KlammorAudioProcessorEditor*> (base.get());
             ASSERT_NE (editor, nullptr);
             editor->addToDesktop (0);
             editor->setVisible (true);
 
             for (int step = 0; step < 4; ++step)
             {
-                editor->setSize (400 + 100 * step + i, 300 + 50 * step);
+                editor->setSize (editor->geometry.minWidth + 40 * step + i, 400);
+
+                if (step % 2 == 1)
+                {
+                    ASSERT_TRUE (editor->layoutTag.onClick != nullptr);
+                    editor->layoutTag.onClick();
+                    ++layoutSwitches;
+                }
+
+                editor->timerCallback();
                 pumpMessages (2);
             }
 
-            editor.reset();
+            base.reset();
             ++editorsOpened;
         }
         else
@@ -279,6 +321,7 @@ TEST_F (ConcurrencyTest, AudioStateAutomationAndEditorAtOnce)
 
     state.join();
     automation.join();
+    instances.join();
     stopAudio = true;
     audio.join();
 
@@ -287,12 +330,17 @@ TEST_F (ConcurrencyTest, AudioStateAutomationAndEditorAtOnce)
 
     EXPECT_EQ (stateRoundTrips.load(), stateIterations);
     EXPECT_EQ (automationSteps.load(), automationIterations);
+    EXPECT_EQ (instancesMade.load(), instanceIterations);
     EXPECT_EQ (editorsOpened, editorIterations);
+    EXPECT_EQ (layoutSwitches, 2 * editorIterations);
     EXPECT_GE (blocksProcessed.load(), 200);
     EXPECT_EQ (nonFiniteBlocks.load(), 0);
 
     for (auto* id : parameterIds)
         EXPECT_TRUE (written.contains (id, plainValue (*processor, id))) << id << " holds " << plainValue (*processor, id);
+
+    const auto layout = processor->parameters.state.getProperty ("layout").toString();
+    EXPECT_TRUE (layout == "mini" || layout == "full") << layout;
 
     // The saved state still restores into a fresh instance with the same values.
     juce::MemoryBlock saved;
