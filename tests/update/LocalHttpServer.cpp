@@ -205,7 +205,33 @@ void LocalHttpServer::serve (int client)
             changed.wait (lock, [this] { return released || stopping; });
     }
 
-    if (! reply.hangUp && ! stopping)
+    if (reply.write != nullptr && ! stopping)
+    {
+        reply.write ([this, client] (const std::string& data)
+        {
+            for (size_t sent = 0; sent < data.size();)
+            {
+                if (stopping)
+                    return false;
+
+                pollfd waitFor { client, POLLOUT, 0 };
+
+                if (::poll (&waitFor, 1, 20) <= 0)
+                    continue;
+
+                const auto n = ::send (client, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+
+                if (n <= 0)
+                    return false;
+
+                sent += (size_t) n;
+                bytesSent += (size_t) n;
+            }
+
+            return ! stopping;
+        });
+    }
+    else if (! reply.hangUp && ! stopping)
     {
         std::string response = "HTTP/1.1 " + std::to_string (reply.status) + " " + reasonPhrase (reply.status) + "\r\n"
                              + "Content-Type: application/json\r\n"
@@ -215,7 +241,9 @@ void LocalHttpServer::serve (int client)
         for (const auto& line : reply.extraHeaders)
             response += line + "\r\n";
 
-        sendAll (client, response + "\r\n" + reply.body);
+        const auto whole = response + "\r\n" + reply.body;
+        sendAll (client, whole);
+        bytesSent += whole.size();
     }
 
     ::shutdown (client, SHUT_RDWR);

@@ -32,6 +32,13 @@ public:
         std::vector<std::string> extraHeaders;  // whole lines, e.g. "Location: /next"
         bool hangUp = false;                    // close the connection without answering
         bool holdUntilReleased = false;         // say nothing until release()
+
+        /** When set, writes the whole reply itself (status line, headers and body) in
+            place of the fields above: it gets a function that sends bytes and answers
+            false once the client has gone or the server is stopping. For replies that
+            trickle, never end, or break off half-way.
+        */
+        std::function<void (const std::function<bool (const std::string&)>& send)> write;
     };
 
     /** Called on a connection thread with the request target (the path, or for a
@@ -49,6 +56,9 @@ public:
     juce::URL url (const std::string& path) const;
 
     int getNumRequests() const;
+
+    /** Every byte this server has handed to its clients' connections so far. */
+    size_t getBytesSent() const noexcept   { return bytesSent.load(); }
     std::vector<std::string> getRequestTargets() const;
 
     /** Waits until at least `count` requests have arrived; false after the time-out. */
@@ -71,6 +81,7 @@ private:
     int port = 0;
 
     std::atomic<bool> stopping { false };
+    std::atomic<size_t> bytesSent { 0 };
     bool released = false;
 
     mutable std::mutex mutex;
