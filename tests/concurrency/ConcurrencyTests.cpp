@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <iostream>
 #include <cmath>
 #include <map>
 #include <random>
@@ -327,6 +328,10 @@ TEST_F (ConcurrencyTest, AudioStateAutomationEditorAndInstancesAtOnce)
 
     // Callbacks the writers queued for the message thread run before the checks.
     pumpMessages (20);
+
+    std::cout << "audio blocks " << blocksProcessed.load() << ", state round trips " << stateRoundTrips.load()
+              << ", automation rounds " << automationSteps.load() << ", instances made and released " << instancesMade.load()
+              << ", editors opened " << editorsOpened << ", layout switches " << layoutSwitches << std::endl;
 
     EXPECT_EQ (stateRoundTrips.load(), stateIterations);
     EXPECT_EQ (automationSteps.load(), automationIterations);
