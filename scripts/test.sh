@@ -28,11 +28,20 @@ configure()
     cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" > /dev/null
 }
 
+# Every ctest run adds its count to the summary printed at the end.
+total_passed=0
+
 run_ctest()
 {
     local dir="$1"; shift
+    local log
+    log="$(mktemp)"
     (cd "$dir" && xvfb-run -a -s "-screen 0 1920x1200x24" \
-         ctest --output-on-failure --parallel "$jobs" --timeout 600 --no-tests=error "$@")
+         ctest --output-on-failure --parallel "$jobs" --timeout 600 --no-tests=error "$@") | tee "$log"
+    local count
+    count="$(sed -n 's/^100% tests passed, 0 tests failed out of \([0-9]*\)$/\1/p' "$log")"
+    rm -f "$log"
+    total_passed=$((total_passed + ${count:-0}))
 }
 
 stage()
@@ -64,3 +73,7 @@ if stage fuzz "Fuzz targets"; then
     cmake --build build-fuzz --parallel "$jobs" --target klammor_fuzzers
     bash scripts/fuzz.sh build-fuzz "${KLAMMOR_FUZZ_SECONDS:-25}"
 fi
+
+# Reached only when every stage passed (any failure stops the script above).
+echo
+echo "All runs: ${total_passed} passed, 0 failed"

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <thread>
 
 namespace
@@ -137,7 +139,21 @@ class HostileServer : public ::testing::TestWithParam<HostileCase> {};
 TEST_P (HostileServer, PassEndsWithAFreshResultAndNothingElse)
 {
     const auto& c = GetParam();
-    LocalHttpServer server (c.answer);
+    const bool silent = std::string (c.name) == "acceptsAndNeverAnswers";
+
+    // The first answer waits until the second start below has been made, so that start
+    // always meets a running pass, however quickly the server's answer would end it.
+    std::atomic<bool> firstRequest { true };
+    LocalHttpServer server ([&c, &firstRequest] (const std::string& target)
+    {
+        auto reply = c.answer (target);
+
+        if (firstRequest.exchange (false))
+            reply.holdUntilReleased = true;
+
+        return reply;
+    });
+
     ResultCollector collector, dropped;
     UpdateChecker checker;
 
@@ -149,7 +165,10 @@ TEST_P (HostileServer, PassEndsWithAFreshResultAndNothingElse)
     checker.start ({ server.url ("/other") }, dropped.callback());
     EXPECT_LT (juce::Time::getMillisecondCounterHiRes() - before, 1000.0);
 
-    if (std::string (c.name) == "acceptsAndNeverAnswers")
+    if (! silent)
+        server.release();
+
+    if (silent)
     {
         // Left alone, the client gives up on a silent server after its time-out.
         ASSERT_TRUE (checker.waitForThreadToExit (20000)) << "the pass did not end";
