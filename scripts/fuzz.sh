@@ -6,11 +6,16 @@
 # then in <build>/fuzz-artifacts/.
 #
 #   bash scripts/fuzz.sh BUILD_DIR [SECONDS]
+#
+# The mutations follow a fixed seed (KLAMMOR_FUZZ_SEED, default 1), so the test command
+# explores the same inputs on every machine and a red run can be reproduced; set another
+# seed, or 0 for a random one, and more seconds for a longer search.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build="$1"
 seconds="${2:-25}"
+seed="${KLAMMOR_FUZZ_SEED:-1}"
 artifacts="$build/fuzz-artifacts"
 mkdir -p "$artifacts"
 
@@ -23,7 +28,7 @@ for seeds in fuzz/corpus/*/; do
     found="$build/fuzz-corpus/$name"
     mkdir -p "$found"
 
-    options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -print_final_stats=1
+    options=(-seed="$seed" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=3072 -print_final_stats=1
              -artifact_prefix="$artifacts/$name-")
 
     if [ -f "fuzz/$name.dict" ]; then

@@ -128,6 +128,32 @@ namespace
                 continue;
             }
 
+            // A minus sign that is no exponent's starts a number: the reader skips white
+            // space and takes the next character as the first digit whatever it is (a
+            // quote there opens no string), then gathers the digits after it. A character
+            // that is no digit can stand for a value of up to seven digits.
+            if (c == '-' && ! (i > 0 && (text[i - 1] == 'e' || text[i - 1] == 'E')))
+            {
+                auto next = i + 1;
+
+                while (next < numBytes && juce::CharacterFunctions::isWhitespace (text[next]))
+                    ++next;
+
+                if (next >= numBytes)
+                    return false;
+
+                // Skip the whole multi-byte sequence of a first character that is not ASCII.
+                auto last = next;
+
+                while (last + 1 < numBytes && (static_cast<unsigned char> (text[last + 1]) & 0xc0) == 0x80)
+                    ++last;
+
+                digits = (text[next] >= '0' && text[next] <= '9') ? 1 : 7;
+                inExponent = false;
+                i = last;
+                continue;
+            }
+
             // A run of digits that follows "e", "e+" or "e-" is an exponent.
             inExponent = (c == 'e' || c == 'E') || ((c == '+' || c == '-') && i > 0 && (text[i - 1] == 'e' || text[i - 1] == 'E'));
             digits = 0;

@@ -56,6 +56,13 @@ INSTANTIATE_TEST_SUITE_P (Bodies, VersionDescriptionBody, ::testing::Values (
     // Found by the description fuzzer: removing the byte-order mark joined two runs of digits.
     BodyCase { "fuzzDigitsJoinedByAByteOrderMark", bytesFromBase64 (
         "CVtbW1tbWzU1MTExMTExMTU1NTU177u/NTU1MTU1LjU1NTU1NTU1NWNiO2I1NSJ9NTU1XTU1NTE1NS41NTU1NTU1NTVjYjtiNTUifTU1NV01NTU1"), 0, -1, "" },
+    // Found by the description fuzzer: after a minus sign the framework's reader takes the
+    // next character as a digit even when it is a quote, so the digits behind that quote
+    // belong to a number, not to a string.
+    BodyCase { "fuzzQuoteAfterAMinusSign", bytesFromBase64 (
+        "WzEsLSI2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2NjY2MSwtWzEsLSIxLC0xLC0iMiwxLC0iMSwtIjEsLSIyLDEsLSIxLC0i"), 0, -1, "" },
+    BodyCase { "minusQuoteBeforeDigits", "{\"latest\": \"1.0\", \"size\": -\"1234567890123456789\"}", 0, -1, "" },
+    BodyCase { "negativeNumberIsFine", "{\"latest\": \"1.0\", \"size\": -123456789012345678}", 1, 10000, "" },
     BodyCase { "overflowingExponent", "{\"latest\": \"1.0\", \"size\": 1e-2147483650}", 0, -1, "" },
     BodyCase { "nineDigitExponentIsFine", "{\"latest\": \"1.0\", \"size\": 1.5E+123456789}", 1, 10000, "" },
     BodyCase { "leadByteAtTheEnd", "{\"latest\": \"1.0\"}\xF0", 0, -1, "" },
