@@ -11,14 +11,9 @@
 // the count tells how many services were made.
 
 #include "host/HostedPlugin.h"
+#include "update/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
-
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -31,98 +26,6 @@ namespace
 {
 constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
-
-/** An HTTP proxy on 127.0.0.1 that answers every request with 502 and counts them. */
-class RefusingProxy
-{
-public:
-    RefusingProxy()
-    {
-        listener = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
-        ::bind (listener, reinterpret_cast<sockaddr*> (&address), sizeof (address));
-        socklen_t length = sizeof (address);
-        ::getsockname (listener, reinterpret_cast<sockaddr*> (&address), &length);
-        port = ntohs (address.sin_port);
-        ::listen (listener, 64);
-        thread = std::thread ([this] { run(); });
-    }
-
-    ~RefusingProxy()
-    {
-        stopping = true;
-        thread.join();
-        ::close (listener);
-    }
-
-    int getPort() const         { return port; }
-    int getRequests() const     { return requests.load(); }
-
-    /** Waits until the count reaches `count`; false after the time-out. */
-    bool waitForRequests (int count, int timeoutMs) const
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (requests.load() < count)
-        {
-            if (juce::Time::getMillisecondCounter() > end)
-                return false;
-
-            juce::Thread::sleep (5);
-        }
-
-        return true;
-    }
-
-private:
-    void run()
-    {
-        while (! stopping)
-        {
-            pollfd waitFor { listener, POLLIN, 0 };
-
-            if (::poll (&waitFor, 1, 20) <= 0)
-                continue;
-
-            const int client = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
-
-            if (client < 0)
-                continue;
-
-            // Read the request head, then refuse it.
-            std::string head;
-            char buffer[512];
-
-            while (head.find ("\r\n\r\n") == std::string::npos && head.size() < 8192)
-            {
-                pollfd readable { client, POLLIN, 0 };
-
-                if (::poll (&readable, 1, 2000) <= 0)
-                    break;
-
-                const auto n = ::recv (client, buffer, sizeof (buffer), 0);
-
-                if (n <= 0)
-                    break;
-
-                head.append (buffer, (size_t) n);
-            }
-
-            ++requests;
-            const std::string refusal = "HTTP/1.1 502 Bad Gateway\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-            ::send (client, refusal.data(), refusal.size(), MSG_NOSIGNAL);
-            ::shutdown (client, SHUT_RDWR);
-            ::close (client);
-        }
-    }
-
-    int listener = -1, port = 0;
-    std::atomic<bool> stopping { false };
-    std::atomic<int> requests { 0 };
-    std::thread thread;
-};
 
 /** The module's plug-in class, scanned once. Scanning makes and drops a temporary
     instance of its own, so it happens before the counting starts.
@@ -184,7 +87,8 @@ TEST (ManyInstances, SixtyFourInstancesPlayInParallelAndComeAndGoInRandomOrder)
     constexpr int replacements = 32;
     constexpr int blocksPerThread = 400;
 
-    RefusingProxy proxy;
+    // Answers every request with 502 and counts them.
+    KlammorTest::LocalHttpServer proxy (KlammorTest::LocalHttpServer::Reply { 502, {}, {}, false, false, {} });
     setenv ("https_proxy", ("http://127.0.0.1:" + juce::String (proxy.getPort())).toRawUTF8(), 1);
     setenv ("no_proxy", "127.0.0.1,localhost", 1);
 
@@ -192,7 +96,7 @@ TEST (ManyInstances, SixtyFourInstancesPlayInParallelAndComeAndGoInRandomOrder)
     ASSERT_TRUE (module.description.name == "KLAMMOR");
 
     // Whatever the scan's temporary instance managed to ask before it was dropped.
-    const auto before = proxy.getRequests();
+    const auto before = proxy.getNumRequests();
 
     std::mt19937 random (20240612);
     std::array<Slot, numInstances> slots;
@@ -280,7 +184,7 @@ TEST (ManyInstances, SixtyFourInstancesPlayInParallelAndComeAndGoInRandomOrder)
     EXPECT_EQ (nonFiniteBlocks.load(), 0);
 
     // One service all along: no instance made or removed started another check.
-    EXPECT_EQ (proxy.getRequests(), before + 2);
+    EXPECT_EQ (proxy.getNumRequests(), before + 2);
 
     // All removed, in random order: the service goes with the last of them.
     std::shuffle (order.begin(), order.end(), random);
@@ -294,6 +198,6 @@ TEST (ManyInstances, SixtyFourInstancesPlayInParallelAndComeAndGoInRandomOrder)
     EXPECT_TRUE (proxy.waitForRequests (before + 4, 20000));
     next.reset();
 
-    EXPECT_EQ (proxy.getRequests(), before + 4);
+    EXPECT_EQ (proxy.getNumRequests(), before + 4);
 }
 } // namespace

@@ -9,3 +9,7 @@ target_link_libraries (${target} PRIVATE ${CMAKE_DL_LIBS})
 
 # The editor window tests install an X error handler for their windows.
 target_link_libraries (${target} PRIVATE X11)
+
+# The many-instances test counts the module's update requests with the update tests'
+# loopback server, used as a proxy that refuses them.
+target_sources (${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/update/LocalHttpServer.cpp")
