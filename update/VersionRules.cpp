@@ -13,6 +13,26 @@ namespace
     {
         return juce::String::charToString ((juce::juce_wchar) 0xfeff);
     }
+
+    // White space (Unicode's, not the locale's) and control characters, and the ASCII
+    // characters that may not stand unescaped anywhere in an address. Browsers drop or
+    // escape some of them and launchers or shells act on others, so an address holding
+    // one cannot be trusted to open what it seems to name.
+    bool hasNoPlaceInAnAddress (juce::juce_wchar c)
+    {
+        if (c <= 0x20 || (c >= 0x7f && c <= 0xa0))
+            return true;
+
+        switch (c)
+        {
+            case '"': case '`': case '\\': case '<': case '>': case '{': case '}': case '|': case '^':
+            case 0x1680: case 0x2028: case 0x2029: case 0x202f: case 0x205f: case 0x3000:
+                return true;
+
+            default:
+                return c >= 0x2000 && c <= 0x200a;
+        }
+    }
 }
 
 //==============================================================================
@@ -67,6 +87,10 @@ bool isTrustedDownloadUrl (const juce::String& address)
 
     if (makerDomain.isEmpty() || ! address.startsWith (scheme))
         return false;
+
+    for (auto p = address.getCharPointer(); ! p.isEmpty();)
+        if (hasNoPlaceInAnAddress (p.getAndAdvance()))
+            return false;
 
     const auto host = juce::URL (address).getDomain();
 

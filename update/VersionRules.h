@@ -24,6 +24,8 @@ int versionCodeFromText (const juce::String& versionText);
     The version description comes from the network, so its download address is opened in
     the user's browser only when it passes this test. Both the prefix and the host are
     compared exactly (no case folding): anything unusual is refused rather than guessed at.
+    So is an address holding a character that never stands unescaped in one: white space,
+    control characters, '"', '`', '\\', '<', '>', '{', '}', '|' and '^'.
 */
 bool isTrustedDownloadUrl (const juce::String& address);
 

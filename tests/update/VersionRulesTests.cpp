@@ -81,6 +81,44 @@ TEST (VersionRules, TrustedDownloadAddresses)
         EXPECT_EQ (isTrustedDownloadUrl (c.address), c.trusted) << "address: \"" << c.address << "\"";
 }
 
+TEST (VersionRules, AddressesHoldingCharactersThatNoAddressHoldsAreRefused)
+{
+    const juce::String d (KLAMMOR_MAKER_DOMAIN);
+
+    // White space and control characters (ASCII and beyond), then the ASCII characters
+    // that may not stand in an address unescaped.
+    const juce::juce_wchar refused[] =
+    {
+        ' ', '\t', '\n', '\r', '\v', '\f', 0x01, 0x1b, 0x1f, 0x7f, 0x85, 0x9f, 0xa0, 0x2028, 0x3000,
+        '"', '`', '\\', '<', '>', '{', '}', '|', '^',
+    };
+
+    // Wherever it stands: in the path, at its end, in the query and in the anchor.
+    const char* const places[] = { "https://HOST/dl/CHARx", "https://HOST/dlCHAR", "https://HOST/dl?q=CHAR", "https://HOST/dl#CHAR" };
+
+    for (const auto c : refused)
+    {
+        for (const auto* place : places)
+        {
+            const auto address = juce::String (place).replace ("CHAR", juce::String::charToString (c)).replace ("HOST", d);
+            EXPECT_FALSE (isTrustedDownloadUrl (address)) << "character " << (int) c << " in \"" << address << "\"";
+        }
+    }
+
+    // Characters an address may hold keep it trusted, even those a shell would act on.
+    const juce::String accepted[] =
+    {
+        "https://" + d + "/dl/$(touch$IFS/tmp/x)",
+        "https://" + d + "/dl/x;y&z=1",
+        "https://" + d + "/dl/'a'!*+,~@:",
+        "https://" + d + "/dl/%22%60%20",
+        "https://" + d + "/dl?q=a;b#part",
+    };
+
+    for (const auto& address : accepted)
+        EXPECT_TRUE (isTrustedDownloadUrl (address)) << "address: \"" << address << "\"";
+}
+
 TEST (VersionRules, TheMakersWebHostIsTrusted)
 {
     EXPECT_TRUE (isTrustedDownloadUrl ("https://" KLAMMOR_WEB_HOST "/plugins/klammor"));
