@@ -6,17 +6,12 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include "common/MessagePump.h"
 #include "editor/controls/InfoListener.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
-
-namespace juce
-{
-// The platform's one-message step of the dispatch loop (juce_events, Linux run loop).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace ControlTests
 {
