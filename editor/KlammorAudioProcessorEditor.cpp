@@ -1,6 +1,7 @@
 #include "editor/KlammorAudioProcessorEditor.h"
 
 #include "editor/VersionText.h"
+#include "editor/controls/BrowserOpener.h"
 #include "editor/controls/FittedText.h"
 #include "editor/controls/Palette.h"
 #include "update/UpdateService.h"
@@ -99,7 +100,9 @@ KlammorAudioProcessorEditor::KlammorAudioProcessorEditor (KlammorAudioProcessor&
     updateTag.highlighted = true;
     updateTag.title = "UPDATE";
     updateTag.hint = "Click to open the download page";
-    updateTag.onClick = [this] { juce::URL (downloadUrl).launchInDefaultBrowser(); };
+    // The address may come from the network or the settings file: it must reach the
+    // browser as it is, never through a shell.
+    updateTag.onClick = [this] { Klammor::UI::BrowserOpener::open (downloadUrl); };
     addChildComponent (updateTag);
 
     addChildComponent (aboutOverlay);

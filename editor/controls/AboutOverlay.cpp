@@ -1,5 +1,6 @@
 #include "editor/controls/AboutOverlay.h"
 
+#include "editor/controls/BrowserOpener.h"
 #include "editor/controls/FittedText.h"
 #include "editor/controls/Palette.h"
 
@@ -72,7 +73,12 @@ AboutOverlay::~AboutOverlay() = default;
 void AboutOverlay::aboutSupportLinkAction()
 {
     // Quiet on failure: no browser simply means nothing opens, and the card stays.
-    juce::URL (donationPage).launchInDefaultBrowser();
+    BrowserOpener::open (donationPage);
+}
+
+void AboutOverlay::SiteLink::clicked()
+{
+    BrowserOpener::open (getURL().toString (false));
 }
 
 void AboutOverlay::aboutCloseAction()

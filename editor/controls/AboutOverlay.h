@@ -49,10 +49,22 @@ public:
     bool keyPressed (const juce::KeyPress&) override;
     void resized() override;
 
+    /** The maker's link. A click opens its address like every other page the window
+        opens, rather than through the framework's own launch, which goes through a shell.
+    */
+    class SiteLink  : public juce::HyperlinkButton
+    {
+    public:
+        using juce::HyperlinkButton::HyperlinkButton;
+
+    protected:
+        void clicked() override;
+    };
+
     //==============================================================================
     juce::TextButton supportButton;
     juce::TextButton closeButton;
-    juce::HyperlinkButton siteLink;
+    SiteLink siteLink;
 
     static const std::array<juce::String, 5> tipTexts;
     static const juce::String tagline;

@@ -1,4 +1,5 @@
 #include "ControlTestKit.h"
+#include "common/RecordingBrowser.h"
 
 #include "editor/controls/AboutOverlay.h"
 #include "editor/controls/Palette.h"
@@ -8,6 +9,7 @@ namespace
 using namespace ControlTests;
 using Klammor::UI::AboutOverlay;
 using Klammor::UI::Palette;
+using KlammorTest::RecordingBrowser;
 
 using Layout = AboutOverlay::CardLayout;
 
@@ -227,5 +229,29 @@ TEST_F (AboutCardShown, LinkFontFollowsTheMadeByLine)
 
     check (400, 1.0f);
     check (300, 1.7f);
+}
+TEST_F (AboutCardShown, LinkAndSupportButtonHandTheirExactAddressesToTheLauncher)
+{
+    const struct { juce::Button* button; const char* address; } cases[] =
+    {
+        { &overlay.siteLink,      KLAMMOR_HOME_PAGE },
+        { &overlay.supportButton, KLAMMOR_DONATION_PAGE },
+    };
+
+    for (const auto& c : cases)
+    {
+        RecordingBrowser browser;
+        mouse.click (*c.button, c.button->getLocalBounds().getCentre().toFloat());
+
+        const auto calls = browser.waitForCalls();
+        ASSERT_EQ (calls.size(), 1u) << c.address;
+
+        const auto& call = calls.front();
+        EXPECT_EQ (call.arguments.size(), 1) << call.arguments.joinIntoString ("|");
+        EXPECT_EQ (call.arguments[0], c.address);
+        EXPECT_EQ (call.parentPid, (int) getpid()) << c.address << ": something stood between the card and the launcher";
+        EXPECT_TRUE (RecordingBrowser::processIsGone (call.pid)) << c.address << ": the launcher was left behind as a zombie";
+        EXPECT_TRUE (overlay.isVisible());
+    }
 }
 } // namespace

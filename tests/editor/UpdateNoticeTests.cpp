@@ -2,6 +2,7 @@
 // and where a click on it leads.
 
 #include "EditorFixture.h"
+#include "common/RecordingBrowser.h"
 #include "editor/VersionText.h"
 
 #include <cstdlib>
@@ -14,6 +15,7 @@ namespace
 {
 using EditorTesting::EditorTest;
 using EditorTesting::writeSettings;
+using KlammorTest::RecordingBrowser;
 
 const juce::String trustedAddress { "https://" KLAMMOR_WEB_HOST "/plugins/klammor/v4" };
 
@@ -133,44 +135,6 @@ INSTANTIATE_TEST_SUITE_P (Editor, RefusedAddressTest, ::testing::Values (
     "https://" KLAMMOR_MAKER_DOMAIN ".evil.example/x"));
 
 //==============================================================================
-/** Puts a recording xdg-open first on PATH for the test's life. */
-class RecordingBrowser
-{
-public:
-    RecordingBrowser()
-    {
-        const auto script = folder.getChildFile ("xdg-open");
-        script.replaceWithText ("#!/bin/sh\nprintf '%s' \"$1\" > \"" + log.getFullPathName() + ".tmp\"\n"
-                                "mv \"" + log.getFullPathName() + ".tmp\" \"" + log.getFullPathName() + "\"\n",
-                                false, false, "\n");
-        script.setExecutePermission (true);
-
-        oldPath = juce::String (getenv ("PATH"));
-        setenv ("PATH", (folder.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
-    }
-
-    ~RecordingBrowser()
-    {
-        setenv ("PATH", oldPath.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
-
-    /** The address the browser was asked to open, waiting up to 5 s for it to arrive. */
-    juce::String receivedAddress()
-    {
-        for (int waited = 0; waited < 5000 && ! log.existsAsFile(); waited += 20)
-            juce::Thread::sleep (20);
-
-        return log.loadFileAsString();
-    }
-
-private:
-    juce::File folder { juce::File::createTempFile ("browser") };
-    juce::File log { folder.getChildFile ("opened.txt") };
-    juce::String oldPath;
-    const bool made = folder.createDirectory().wasOk();
-};
-
 /** Puts the editor in a window of its own: a click counts only inside a component that is
     really on screen. Built as a plug-in, the framework leaves Xlib's default error
     handler in place, which ends the process on the harmless errors a test window's
@@ -226,4 +190,81 @@ TEST_F (EditorTest, ClickingTheTagWithARefusedAddressOpensTheProductPage)
 
     EXPECT_EQ (browser.receivedAddress(), "https://" KLAMMOR_WEB_HOST "/plugins/klammor");
 }
+//==============================================================================
+// Addresses that a shell would read as commands. "MARKER" stands for a file that the
+// command in the address would create; "$IFS" gives the command its space, which no
+// address may hold.
+struct HostileAddress
+{
+    const char* name;
+    const char* address;
+    bool trusted;           // opened as it is; otherwise the product page opens instead
+};
+
+const HostileAddress hostileAddresses[] =
+{
+    { "CommandSubstitution", "https://" KLAMMOR_WEB_HOST "/dl/$(touch$IFS" "MARKER)",        true },
+    { "Semicolons",          "https://" KLAMMOR_WEB_HOST "/dl/x;touch$IFS" "MARKER;y",       true },
+    { "SingleQuotes",        "https://" KLAMMOR_WEB_HOST "/dl/'$(touch$IFS" "MARKER)'",      true },
+    { "Backticks",           "https://" KLAMMOR_WEB_HOST "/dl/`touch$IFS" "MARKER`",         false },
+    { "DoubleQuote",         "https://" KLAMMOR_WEB_HOST "/dl/\";touch$IFS" "MARKER;\"",     false },
+    { "DoubleQuoteInQuery",  "https://" KLAMMOR_WEB_HOST "/dl?v=\"$(touch$IFS" "MARKER)\"",  false },
+};
+
+void PrintTo (const HostileAddress& row, std::ostream* os)    { *os << row.name; }
+
+enum class AddressSource { settingsFile, updateAnswer };
+
+void PrintTo (AddressSource source, std::ostream* os)
+{
+    *os << (source == AddressSource::settingsFile ? "settings file" : "update answer");
+}
+
+class HostileAddressTest : public LiveServiceTest,
+                           public ::testing::WithParamInterface<std::tuple<AddressSource, HostileAddress>>
+{
+};
+
+TEST_P (HostileAddressTest, ReachesTheLauncherAsOneUnchangedArgumentAndRunsNothing)
+{
+    const auto [source, row] = GetParam();
+
+    RecordingBrowser browser;
+    const auto address = juce::String (row.address).replace ("MARKER", browser.marker().getFullPathName());
+
+    if (source == AddressSource::settingsFile)
+        writeSettings ({ { "latestVersion", "400" }, { "latestUrl", address } });
+
+    auto& e = open();
+
+    if (source == AddressSource::updateAnswer)
+    {
+        remember (400, address);
+        tick();
+    }
+
+    ASSERT_TRUE (e.updateTag.isVisible());
+
+    OnScreen window (e);
+    e.updateTag.mouseUp (releaseInside (e.updateTag));
+
+    const auto calls = browser.waitForCalls();
+    ASSERT_EQ (calls.size(), 1u);
+
+    const auto& call = calls.front();
+    EXPECT_EQ (call.arguments.size(), 1) << call.arguments.joinIntoString ("|");
+    EXPECT_EQ (call.arguments[0], row.trusted ? address : KlammorAudioProcessorEditor::productPage());
+    EXPECT_EQ (call.parentPid, (int) getpid()) << "something stood between the editor and the launcher";
+    EXPECT_FALSE (browser.marker().exists()) << "the address ran a command";
+    EXPECT_TRUE (RecordingBrowser::processIsGone (call.pid)) << "the launcher was left behind as a zombie";
+}
+
+INSTANTIATE_TEST_SUITE_P (Editor, HostileAddressTest,
+    ::testing::Combine (::testing::Values (AddressSource::settingsFile, AddressSource::updateAnswer),
+                        ::testing::ValuesIn (hostileAddresses)),
+    [] (const auto& test)
+    {
+        return std::string (std::get<0> (test.param) == AddressSource::settingsFile ? "SettingsFile_" : "UpdateAnswer_")
+             + std::get<1> (test.param).name;
+    });
 } // namespace
