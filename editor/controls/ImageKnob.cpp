@@ -74,6 +74,19 @@ ImageKnob::~ImageKnob()
 {
     // A knob deleted with its entry open must not leave the desktop calling a dead listener.
     juce::Desktop::getInstance().removeGlobalMouseListener (&outsideClickWatcher);
+
+    // The host may close the window while the button is still down on the knob: the
+    // gesture the press began must end here, or the host goes on recording automation
+    // and keeps its undo step open, and the mouse must not stay in unbounded movement.
+    // Nothing is reported to the help line: its owner is already being torn down.
+    if (dragging && dragSource.has_value())
+        finishDrag (*dragSource);
+
+    // Menus are modal and only one is open at a time, so while this knob's menu is up
+    // every open menu is its own. Left open, it would hang over the host after the
+    // window has gone, offering actions on a knob that no longer exists.
+    if (menuOpen)
+        juce::PopupMenu::dismissAllActiveMenus();
 }
 
 //==============================================================================
@@ -152,6 +165,7 @@ void ImageKnob::mouseDown (const juce::MouseEvent& e)
     }
 
     dragging = true;
+    dragSource.emplace (e.source);
     lastDragOffset = 0;
     attachment.beginGesture();
 
@@ -179,14 +193,20 @@ void ImageKnob::mouseUp (const juce::MouseEvent& e)
     if (! dragging)
         return;
 
-    attachment.endGesture();
-    dragging = false;
-    e.source.enableUnboundedMouseMovement (false);
+    finishDrag (e.source);
 
     if (! isMouseOver (false) && ! editing)
         infoListener.clearInfo();
 
     repaint();
+}
+
+void ImageKnob::finishDrag (const juce::MouseInputSource& source)
+{
+    attachment.endGesture();
+    dragging = false;
+    source.enableUnboundedMouseMovement (false);
+    dragSource.reset();
 }
 
 void ImageKnob::mouseDoubleClick (const juce::MouseEvent& e)
@@ -276,11 +296,14 @@ void ImageKnob::showMenu()
     menu.addItem (2, "Type a value...");
 
     // The menu outlives this call and may answer after the knob has been deleted.
+    menuOpen = true;
     menu.showMenuAsync (juce::PopupMenu::Options(),
                         [safeThis = juce::Component::SafePointer<ImageKnob> (this)] (int result)
                         {
                             if (safeThis == nullptr)
                                 return;
+
+                            safeThis->menuOpen = false;
 
                             if (result == 1)
                                 safeThis->resetToDefault();

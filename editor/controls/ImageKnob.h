@@ -5,6 +5,7 @@
 #include "editor/controls/InfoListener.h"
 
 #include <functional>
+#include <optional>
 
 namespace Klammor::UI
 {
@@ -91,9 +92,18 @@ public:
     static inline const juce::String usageHint { "Drag  |  Shift: fine  |  Wheel: nudge  |  Dbl-click: type  |  Alt-click: reset" };
 
 private:
+    void finishDrag (const juce::MouseInputSource& source);
     void valueChanged (float newValue);
     void showMenu();
     void handleOutsideClick (juce::Component* clicked);
+
+    /** The mouse that holds the current drag, so that a knob deleted mid-drag can let
+        go of it as a release would.
+    */
+    std::optional<juce::MouseInputSource> dragSource;
+
+    /** True from showing the right-click menu until its answer arrives. */
+    bool menuOpen = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ImageKnob)
 };

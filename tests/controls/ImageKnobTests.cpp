@@ -509,6 +509,116 @@ TEST_F (KnobFixture, DeletingTheKnobWithTheEntryOpenLeavesNoGlobalListener)
 }
 
 //==============================================================================
+// A knob can be deleted at any moment: the host closes the window or removes the plug-in
+// while the user still holds the mouse button on it.
+
+bool unboundedMovementOn()
+{
+    return juce::Desktop::getInstance().getMainMouseSource().isUnboundedMouseMovementEnabled();
+}
+
+enum class BeforeDeletion { hovered, pressed, dragged, middleButtonDragged, dragFinished };
+
+struct DeletionCase
+{
+    const char* name;
+    BeforeDeletion before;
+    int gestures;
+    int values;
+};
+
+class KnobDeleted  : public KnobFixture, public ::testing::WithParamInterface<DeletionCase> {};
+
+TEST_P (KnobDeleted, EndsTheGestureItOpenedOnceAndLetsGoOfTheMouse)
+{
+    const auto& c = GetParam();
+    makeKnob ("drive");
+    const auto up = centre.translated (0.0f, -10.0f);
+
+    switch (c.before)
+    {
+        case BeforeDeletion::hovered:               mouse.moveTo (*knob, centre); break;
+        case BeforeDeletion::pressed:               mouse.press (*knob, centre); break;
+        case BeforeDeletion::dragged:               mouse.press (*knob, centre); mouse.dragTo (*knob, up); break;
+        case BeforeDeletion::middleButtonDragged:   mouse.press (*knob, centre, Mouse::middle); mouse.dragTo (*knob, up); break;
+        case BeforeDeletion::dragFinished:          mouse.press (*knob, centre); mouse.dragTo (*knob, up); mouse.release (*knob, up); break;
+    }
+
+    const auto buttonHeld = c.before != BeforeDeletion::hovered && c.before != BeforeDeletion::dragFinished;
+    ASSERT_EQ (unboundedMovementOn(), buttonHeld);
+
+    knob.reset();
+
+    EXPECT_EQ (host->begins, c.gestures);
+    EXPECT_EQ (host->ends, c.gestures);
+    EXPECT_EQ (host->values, c.values);
+    EXPECT_FALSE (unboundedMovementOn());
+
+    // The release that finally comes finds no knob and ends nothing a second time.
+    mouse.release (window, { 150.0f, 150.0f });
+    pumpMessages();
+    EXPECT_EQ (host->begins, c.gestures);
+    EXPECT_EQ (host->ends, c.gestures);
+}
+
+INSTANTIATE_TEST_SUITE_P (States, KnobDeleted,
+    ::testing::Values (DeletionCase { "Hovered", BeforeDeletion::hovered, 0, 0 },
+                       DeletionCase { "Pressed", BeforeDeletion::pressed, 1, 0 },
+                       DeletionCase { "Dragged", BeforeDeletion::dragged, 1, 1 },
+                       DeletionCase { "MiddleButtonDragged", BeforeDeletion::middleButtonDragged, 1, 1 },
+                       DeletionCase { "DragFinished", BeforeDeletion::dragFinished, 1, 1 }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST_F (KnobFixture, DeletingAnIdleKnobLeavesAnotherKnobsDragAlone)
+{
+    makeKnob ("drive");
+    HostSide mixHost (param ("mix"));
+
+    mouse.press (otherKnob, { 45.0f, 45.0f });
+    mouse.dragTo (otherKnob, { 45.0f, 35.0f });
+    ASSERT_TRUE (unboundedMovementOn());
+
+    knob.reset();
+    EXPECT_TRUE (unboundedMovementOn());
+    EXPECT_EQ (host->begins + host->ends, 0);
+    EXPECT_EQ (mixHost.ends, 0);
+
+    mouse.release (otherKnob, { 45.0f, 35.0f });
+    EXPECT_FALSE (unboundedMovementOn());
+    EXPECT_EQ (mixHost.begins, 1);
+    EXPECT_EQ (mixHost.ends, 1);
+}
+
+TEST_F (KnobFixture, AMenuLeftOpenClosesWithTheKnob)
+{
+    makeKnob ("drive");
+    mouse.click (*knob, centre, Mouse::right);
+    ASSERT_TRUE (menuIsOpen());
+
+    knob.reset();
+    EXPECT_FALSE (menuIsOpen());
+
+    pumpMessages();
+    EXPECT_FLOAT_EQ (plainValue (param ("drive")), 0.45f);
+}
+
+TEST_F (KnobFixture, AKnobWhoseMenuHasAnsweredLeavesAnotherMenuOpen)
+{
+    makeKnob ("drive");
+    mouse.click (*knob, centre, Mouse::right);
+    ASSERT_TRUE (menuIsOpen());
+    typeKey (window, juce::KeyPress (juce::KeyPress::escapeKey));
+    pumpMessages();
+    ASSERT_FALSE (menuIsOpen());
+
+    mouse.click (otherKnob, { 45.0f, 45.0f }, Mouse::right);
+    ASSERT_TRUE (menuIsOpen());
+
+    knob.reset();
+    EXPECT_TRUE (menuIsOpen());
+}
+
+//==============================================================================
 TEST_F (KnobFixture, HelpLineFollowsThePointerAndTheDrag)
 {
     makeKnob ("drive");

@@ -5,9 +5,17 @@
 
 #include <gtest/gtest.h>
 
-// Xlib's error hook, declared here rather than through its header, whose macros clash
-// with the framework's names.
-extern "C" int (*XSetErrorHandler (int (*handler) (void*, void*))) (void*, void*);
+// Xlib's error hook and the XTest calls that play the user's mouse, declared here rather
+// than through their headers, whose macros clash with the framework's names.
+extern "C"
+{
+int (*XSetErrorHandler (int (*handler) (void*, void*))) (void*, void*);
+void* XOpenDisplay (const char* name);
+int XCloseDisplay (void* display);
+int XFlush (void* display);
+int XTestFakeMotionEvent (void* display, int screen, int x, int y, unsigned long delay);
+int XTestFakeButtonEvent (void* display, unsigned int button, int isPress, unsigned long delay);
+}
 
 namespace juce
 {
@@ -97,6 +105,125 @@ protected:
     std::unique_ptr<HostedPlugin> plugin;
 };
 
+//==============================================================================
+/** The user's mouse, as the X server sees it: the plug-in's view lives in the module with
+    its own copy of the framework and its own X connection, so only real X input reaches it.
+*/
+class XMouse
+{
+public:
+    XMouse() : display (XOpenDisplay (nullptr)) {}
+
+    ~XMouse()
+    {
+        if (display == nullptr)
+            return;
+
+        if (held)
+            release();
+
+        XCloseDisplay (display);
+    }
+
+    bool isOpen() const     { return display != nullptr; }
+
+    void moveTo (juce::Point<int> screen)   { XTestFakeMotionEvent (display, -1, screen.x, screen.y, 0); XFlush (display); }
+    void press()                            { held = true;  XTestFakeButtonEvent (display, 1, 1, 0); XFlush (display); }
+    void release()                          { held = false; XTestFakeButtonEvent (display, 1, 0, 0); XFlush (display); }
+
+private:
+    void* display;
+    bool held = false;
+};
+
+/** Counts the gestures the host hears of one of the module's parameters. */
+struct GestureCounter  : private juce::AudioProcessorParameter::Listener
+{
+    explicit GestureCounter (juce::AudioProcessorParameter& p) : parameter (p)   { parameter.addListener (this); }
+    ~GestureCounter() override                                                  { parameter.removeListener (this); }
+
+    juce::AudioProcessorParameter& parameter;
+    int begins = 0, ends = 0;
+
+private:
+    void parameterValueChanged (int, float) override            {}
+    void parameterGestureChanged (int, bool starting) override  { ++(starting ? begins : ends); }
+};
+
+struct CloseDuringDragCase
+{
+    const char* name;
+    bool releasedBeforeClosing;
+};
+
+class EditorClosedDuringADrag : public EditorWindowTest,
+                                public ::testing::WithParamInterface<CloseDuringDragCase>
+{
+};
+
+TEST_P (EditorClosedDuringADrag, HostHearsEveryGestureEndExactlyOnce)
+{
+    auto* drive = plugin->parameter ("Drive");
+    ASSERT_NE (drive, nullptr);
+    GestureCounter gestures (*drive);
+    const auto valueBefore = drive->getValue();
+
+    XMouse mouse;
+    ASSERT_TRUE (mouse.isOpen());
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->instance().createEditor());
+    ASSERT_NE (editor, nullptr);
+    ASSERT_EQ (editor->getWidth(), 800);
+
+    {
+        juce::Component window;
+        window.setBounds (editor->getLocalBounds().withPosition (40, 40));
+        window.addAndMakeVisible (*editor);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        pump (400);
+
+        // The drive knob's centre in the full layout at half its design size.
+        const auto knob = window.getScreenPosition() + juce::Point<int> (491, 341);
+        mouse.moveTo (knob);
+        pump (100);
+        mouse.press();
+        pump (100);
+        mouse.moveTo (knob.translated (0, -20));
+        pump (150);
+
+        EXPECT_EQ (gestures.begins, 1);
+        EXPECT_EQ (gestures.ends, 0);
+        EXPECT_GT (drive->getValue(), valueBefore) << "the drag did not reach the knob";
+
+        if (GetParam().releasedBeforeClosing)
+        {
+            mouse.release();
+            pump (100);
+        }
+
+        window.removeChildComponent (editor.get());
+    }
+
+    editor.reset();
+    pump (100);
+
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
+
+    // The button that finally comes up finds no window and ends nothing again.
+    mouse.release();
+    pump (100);
+    EXPECT_EQ (gestures.begins, 1);
+    EXPECT_EQ (gestures.ends, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P (Editor, EditorClosedDuringADrag,
+    ::testing::Values (CloseDuringDragCase { "ButtonStillDown", false },
+                       CloseDuringDragCase { "ButtonReleasedFirst", true }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+//==============================================================================
 TEST_F (EditorWindowTest, OpensFullAt800x500InAnOrdinaryHost)
 {
     EXPECT_EQ (openAndClose (100), juce::Rectangle<int> (0, 0, 800, 500));

@@ -7,9 +7,24 @@ add_dependencies (${target} klammor-host)
 target_compile_definitions (${target} PRIVATE KLAMMOR_HOME_PAGE="${KLAMMOR_HOME_PAGE}")
 target_link_libraries (${target} PRIVATE ${CMAKE_DL_LIBS})
 
-# The editor window tests install an X error handler for their windows.
-target_link_libraries (${target} PRIVATE X11)
+# The editor window tests install an X error handler for their windows and drive the
+# module's view with the X server's test extension, as a user's mouse.
+target_link_libraries (${target} PRIVATE X11 Xtst)
 
 # The many-instances test counts the module's update requests with the update tests'
 # loopback server, used as a proxy that refuses them.
 target_sources (${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/update/LocalHttpServer.cpp")
+
+# The tests that drag a knob of the module's view play the display's one mouse pointer
+# through the X server, so no other test may put a window under it or move it meanwhile.
+# The discovered test names only exist when ctest reads the discovery results, so the
+# property is set by a script that ctest includes after them.
+set (pointerScript "${CMAKE_CURRENT_BINARY_DIR}/${target}_pointer.cmake")
+file (WRITE "${pointerScript}"
+      "foreach (test IN LISTS ${target}_TESTS)\n"
+      "    if (test MATCHES \"EditorClosedDuringADrag\")\n"
+      "        set_tests_properties (\"\${test}\" PROPERTIES RUN_SERIAL TRUE)\n"
+      "    endif()\n"
+      "endforeach()\n")
+# (A deferred call reads its arguments when it runs; EVAL fixes the path now.)
+cmake_language (EVAL CODE "cmake_language (DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES [[${pointerScript}]])")

@@ -298,22 +298,10 @@ void paintPanel (juce::Graphics& g, SprayPaint& spray, const Klammor::UI::Layout
     const auto title = layout.titleBounds;
     spray.fill (roundedBox (title, title.getHeight() * 0.22f), cream, 0.8f);
 
-    // A row of sprayed level bars to the left of the power button.
+    // The panel between the title bar and the voice plates stays bare: whatever is
+    // painted on a panel reads as part of the instrument, and a picture that looks like a
+    // meter, a lamp or a dial that never moves makes the plug-in look broken.
     const auto powerRadius = layout.powerDiameter * 0.5f;
-    const auto barsLeft = title.getX();
-    const auto barsRight = layout.powerCentreX - powerRadius - 40.0f;
-    const auto barsBottom = layout.powerCentreY + powerRadius * 0.55f;
-    constexpr int bars = 14;
-    const auto pitch = (barsRight - barsLeft) / (float) bars;
-
-    for (int i = 0; i < bars; ++i)
-    {
-        const auto level = 0.25f + 0.75f * std::pow (std::sin ((float) i / (float) (bars - 1) * 2.6f + 0.3f) * 0.5f + 0.5f, 1.3f);
-        const auto h = 96.0f * level;
-        const auto colour = i >= bars - 3 ? coral : sage;
-        spray.fill (roundedBox ({ barsLeft + pitch * (float) i + pitch * 0.18f, barsBottom - h, pitch * 0.64f, h }, 4.0f),
-                    colour.withAlpha (0.85f), 0.5f);
-    }
 
     // Round light button behind the power button.
     const Rect power (layout.powerCentreX - powerRadius, layout.powerCentreY - powerRadius,
@@ -329,9 +317,8 @@ void paintPanel (juce::Graphics& g, SprayPaint& spray, const Klammor::UI::Layout
         spray.fill (plate, cream, 0.8f);
     }
 
-    
-    // Three light rings around the knobs: a faint full ring, and a bright arc over the
-    // knob's travel from -135 to +135 degrees.
+    // Three light rings around the knobs, even all the way round: an arc over part of
+    // the travel, or marks at its ends, would read as a value display that never moves.
     for (int i = 0; i < 3; ++i)
     {
         const Point centre (layout.knobCentreX[(size_t) i], layout.knobCentreY[(size_t) i]);
@@ -339,17 +326,7 @@ void paintPanel (juce::Graphics& g, SprayPaint& spray, const Klammor::UI::Layout
 
         juce::Path ring;
         ring.addCentredArc (centre.x, centre.y, r, r, 0.0f, 0.0f, juce::MathConstants<float>::twoPi, true);
-        spray.stroke (ring, cream.withAlpha (0.22f), 4.0f, 0.4f);
-
-        juce::Path travel;
-        travel.addCentredArc (centre.x, centre.y, r, r, 0.0f, -2.3561945f, 2.3561945f, true);
-        spray.stroke (travel, cream, 8.0f, 0.6f);
-
-        for (const auto end : { -2.3561945f, 2.3561945f })
-        {
-            const auto tip = centre + Point (std::sin (end), -std::cos (end)) * r;
-            spray.fill (ellipse ({ tip.x - 8.0f, tip.y - 8.0f, 16.0f, 16.0f }), coral, 0.5f);
-        }
+        spray.stroke (ring, cream, 8.0f, 0.6f);
     }
 
     // Dust drifting over the panel from the spraying.
