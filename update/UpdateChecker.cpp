@@ -127,6 +127,8 @@ UpdateInfo UpdateChecker::fetch (const juce::URL& address)
         if (redirects == maxRedirects)
             return {};
 
+        // The framework's curl back end loses the first header line of an answer, so a
+        // Location sent first counts as missing: the hop is refused like any other.
         const auto next = httpsRedirectTarget (current.toString (true),
                                                stream.getResponseHeaders()["Location"]);
 

@@ -19,10 +19,12 @@ namespace Klammor
     at most 3 redirects, each to https only, and reads of 256 bytes that stop once 2048
     bytes are held.
 
-    A stalled server never holds up the thread that stops the checker: the request in
-    flight is cancelled from that thread as soon as the exit request is raised, whatever
-    phase it is in (connecting, handshake, waiting for the answer, reading the body), so
-    the pass ends long before the destructor's time-out and the thread is never killed.
+    A stalled server never makes the destructor kill the thread: the request in flight is
+    cancelled from the stopping thread as soon as the exit request is raised. Once the
+    connection is made (waiting for the answer, reading the body) the pass then ends at
+    once. While the connection or its TLS handshake is still being made, the framework's
+    HTTP client only notices the cancel when libcurl's connection time-out (3000 ms) ends
+    its wait, which is still well within the destructor's 5000 ms.
 */
 class UpdateChecker  : public juce::Thread,
                        private juce::Thread::Listener
