@@ -1,5 +1,6 @@
 #include "update/UpdateChecker.h"
 
+#include "update/RedirectTarget.h"
 #include "update/VersionRules.h"
 
 namespace Klammor
@@ -15,14 +16,50 @@ namespace
 }
 
 //==============================================================================
+/** Makes a stream cancellable from the stopping thread for as long as it lives. Made
+    right after the stream, so it is gone before the stream is destroyed.
+*/
+class UpdateChecker::StreamInFlight
+{
+public:
+    StreamInFlight (UpdateChecker& c, juce::WebInputStream& stream)
+        : checker (c)
+    {
+        const juce::ScopedLock sl (checker.streamLock);
+        checker.streamInFlight = &stream;
+
+        // An exit request raised before the stream was stored found nothing to cancel. The
+        // flag is set before the stopping thread takes the lock, so it is seen here.
+        exitRequested = checker.threadShouldExit();
+    }
+
+    ~StreamInFlight()
+    {
+        const juce::ScopedLock sl (checker.streamLock);
+        checker.streamInFlight = nullptr;
+    }
+
+    bool exitRequested = false;
+
+private:
+    UpdateChecker& checker;
+
+    JUCE_DECLARE_NON_COPYABLE (StreamInFlight)
+};
+
+//==============================================================================
 UpdateChecker::UpdateChecker()
     : juce::Thread ("KLAMMOR update check")
 {
+    addListener (this);
 }
 
 UpdateChecker::~UpdateChecker()
 {
+    // The exit request cancels the request in flight at once, so the pass ends well
+    // within the time-out and the thread is never killed.
     stopThread (stopTimeoutMs);
+    removeListener (this);
 }
 
 void UpdateChecker::start (std::vector<juce::URL> addresses, ResultCallback callback)
@@ -33,6 +70,16 @@ void UpdateChecker::start (std::vector<juce::URL> addresses, ResultCallback call
     urls = std::move (addresses);
     onResult = std::move (callback);
     startThread (juce::Thread::Priority::background);
+}
+
+void UpdateChecker::exitSignalSent()
+{
+    // Runs on the stopping thread. The connection step and each read can wait on a stalled
+    // server far longer than the stop time-out allows; cancelling makes them return.
+    const juce::ScopedLock sl (streamLock);
+
+    if (streamInFlight != nullptr)
+        streamInFlight->cancel();
 }
 
 //==============================================================================
@@ -57,15 +104,44 @@ void UpdateChecker::run()
 
 UpdateInfo UpdateChecker::fetch (const juce::URL& address)
 {
-    const auto options = juce::URL::InputStreamOptions (juce::URL::ParameterHandling::inAddress)
-                             .withConnectionTimeoutMs (connectionTimeoutMs)
-                             .withNumRedirectsToFollow (maxRedirects);
+    auto current = address;
 
-    auto stream = address.createInputStream (options);
+    for (int redirects = 0;; ++redirects)
+    {
+        // The framework's own redirect following goes to any scheme, plain http included,
+        // so it is switched off and each hop is checked here.
+        juce::WebInputStream stream (current, false);
+        stream.withConnectionTimeout (connectionTimeoutMs)
+              .withNumRedirectsToFollow (0);
 
-    if (stream == nullptr)
-        return {};
+        const StreamInFlight inFlight (*this, stream);
 
+        if (inFlight.exitRequested || ! stream.connect (nullptr) || stream.isError())
+            return {};
+
+        const auto status = stream.getStatusCode();
+
+        if (status < 300 || status > 399)
+            return readAnswer (stream);
+
+        if (redirects == maxRedirects)
+            return {};
+
+        // The framework's curl back end loses the first header line of an answer, so a
+        // Location sent first counts as missing: the hop is refused like any other.
+        const auto next = httpsRedirectTarget (current.toString (true),
+                                               stream.getResponseHeaders()["Location"]);
+
+        if (next.isEmpty())
+            return {};
+
+        // Taken as it stands, so the request goes exactly where the check above allowed.
+        current = juce::URL::createWithoutParsing (next);
+    }
+}
+
+UpdateInfo UpdateChecker::readAnswer (juce::WebInputStream& stream)
+{
     // Small reads keep an exit request from waiting behind a long transfer, and the body
     // is never read far past the limit however much the server sends.
     juce::MemoryOutputStream body;
@@ -73,15 +149,13 @@ UpdateInfo UpdateChecker::fetch (const juce::URL& address)
 
     while (body.getDataSize() < readLimitBytes && ! threadShouldExit())
     {
-        const auto numRead = stream->read (buffer, readChunkBytes);
+        const auto numRead = stream.read (buffer, readChunkBytes);
 
         if (numRead <= 0)
             break;
 
         body.write (buffer, (size_t) numRead);
     }
-
-    stream.reset();
 
     return readVersionDescription (body.getData(), body.getDataSize());
 }

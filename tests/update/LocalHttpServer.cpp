@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <stdexcept>
 
 namespace KlammorTest
@@ -262,6 +263,139 @@ RefusingPort::~RefusingPort()
 }
 
 juce::URL RefusingPort::url (const std::string& path) const
+{
+    return juce::URL ("http://127.0.0.1:" + juce::String (port) + juce::String (path));
+}
+
+//==============================================================================
+SilentListener::SilentListener()
+{
+    listener = bindLoopbackSocket (port);
+
+    if (::listen (listener, 16) != 0)
+    {
+        ::close (listener);
+        throw std::runtime_error ("listen() failed");
+    }
+
+    acceptThread = std::thread ([this] { acceptLoop(); });
+}
+
+SilentListener::~SilentListener()
+{
+    stopping = true;
+    acceptThread.join();
+    ::close (listener);
+}
+
+juce::URL SilentListener::url (const std::string& scheme, const std::string& path) const
+{
+    return juce::URL (juce::String (scheme) + "://127.0.0.1:" + juce::String (port) + juce::String (path));
+}
+
+bool SilentListener::waitForFirstBytes (int timeoutMs) const
+{
+    std::unique_lock<std::mutex> lock (mutex);
+    return changed.wait_for (lock, std::chrono::milliseconds (timeoutMs), [this] { return ! firstBytes.empty(); });
+}
+
+std::string SilentListener::getFirstBytes() const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return firstBytes;
+}
+
+void SilentListener::acceptLoop()
+{
+    // One thread watches the listener and every client: clients are read but never
+    // answered, and closed when they hang up or the listener goes.
+    std::vector<int> clients;
+
+    while (! stopping)
+    {
+        std::vector<pollfd> waitFor { { listener, POLLIN, 0 } };
+
+        for (auto client : clients)
+            waitFor.push_back ({ client, POLLIN, 0 });
+
+        if (::poll (waitFor.data(), (nfds_t) waitFor.size(), 20) <= 0)
+            continue;
+
+        if ((waitFor[0].revents & POLLIN) != 0)
+        {
+            const int client = ::accept4 (listener, nullptr, nullptr, SOCK_CLOEXEC);
+
+            if (client >= 0)
+                clients.push_back (client);
+        }
+
+        for (size_t i = 1; i < waitFor.size(); ++i)
+        {
+            if (waitFor[i].revents == 0)
+                continue;
+
+            char buffer[1024];
+            const auto n = ::recv (waitFor[i].fd, buffer, sizeof (buffer), 0);
+
+            if (n <= 0)
+            {
+                ::close (waitFor[i].fd);
+                clients.erase (std::find (clients.begin(), clients.end(), waitFor[i].fd));
+                continue;
+            }
+
+            const std::lock_guard<std::mutex> lock (mutex);
+
+            if (firstBytes.empty())
+            {
+                firstBytes.assign (buffer, std::min ((size_t) n, (size_t) 16));
+                changed.notify_all();
+            }
+        }
+    }
+
+    for (auto client : clients)
+        ::close (client);
+}
+
+//==============================================================================
+FullBacklogPort::FullBacklogPort()
+{
+    listener = bindLoopbackSocket (port);
+
+    // With a backlog of 0 the queue takes one connection; a few more make sure it is full
+    // whatever the system rounds the backlog to. Their own attempts simply stay pending.
+    if (::listen (listener, 0) != 0)
+    {
+        ::close (listener);
+        throw std::runtime_error ("listen() failed");
+    }
+
+    sockaddr_in address {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+    address.sin_port = htons ((uint16_t) port);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        const int fd = ::socket (AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        ::connect (fd, reinterpret_cast<sockaddr*> (&address), sizeof (address));
+        queued.push_back (fd);
+    }
+
+    // Give the handshakes of the queued connections time to fill the queue.
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+}
+
+FullBacklogPort::~FullBacklogPort()
+{
+    for (auto fd : queued)
+        ::close (fd);
+
+    ::close (listener);
+}
+
+juce::URL FullBacklogPort::url (const std::string& path) const
 {
     return juce::URL ("http://127.0.0.1:" + juce::String (port) + juce::String (path));
 }

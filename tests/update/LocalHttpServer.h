@@ -112,4 +112,62 @@ private:
     JUCE_DECLARE_NON_COPYABLE (RefusingPort)
 };
 
+//==============================================================================
+/** A TCP port on 127.0.0.1 that accepts every connection and never sends a byte, like a
+    server stalled in the middle of a TLS handshake. It keeps the first bytes each
+    connection sent, so a test can tell what the client tried (0x16 starts a TLS
+    handshake, a letter an HTTP request).
+*/
+class SilentListener
+{
+public:
+    SilentListener();
+    ~SilentListener();
+
+    int getPort() const noexcept    { return port; }
+
+    /** "<scheme>://127.0.0.1:<port>" followed by the path. */
+    juce::URL url (const std::string& scheme, const std::string& path) const;
+
+    /** Waits until some connection has sent at least one byte; false after the time-out. */
+    bool waitForFirstBytes (int timeoutMs) const;
+
+    /** The first bytes (up to 16) of the first connection that sent any. */
+    std::string getFirstBytes() const;
+
+private:
+    void acceptLoop();
+
+    int listener = -1;
+    int port = 0;
+    std::atomic<bool> stopping { false };
+
+    mutable std::mutex mutex;
+    mutable std::condition_variable changed;
+    std::string firstBytes;
+    std::thread acceptThread;
+
+    JUCE_DECLARE_NON_COPYABLE (SilentListener)
+};
+
+/** A port on 127.0.0.1 whose queue of pending connections is full, so the system drops
+    new connection attempts and a client stays in its connecting phase until it gives up.
+*/
+class FullBacklogPort
+{
+public:
+    FullBacklogPort();
+    ~FullBacklogPort();
+
+    int getPort() const noexcept    { return port; }
+    juce::URL url (const std::string& path) const;
+
+private:
+    int listener = -1;
+    int port = 0;
+    std::vector<int> queued;
+
+    JUCE_DECLARE_NON_COPYABLE (FullBacklogPort)
+};
+
 } // namespace KlammorTest

@@ -32,6 +32,14 @@ public:
         return service.lastUpdateCheck;
     }
 
+    /** Starts the service's own checker on the given addresses, its results handled as
+        those of a check the service started itself.
+    */
+    static void startCheckOn (UpdateService& service, std::vector<juce::URL> addresses)
+    {
+        service.checker.start (std::move (addresses), [&service] (const UpdateInfo& result) { service.onCheckResult (result); });
+    }
+
     /** Waits for a running pass to end; true when none runs afterwards. */
     static bool waitForCheckToEnd (UpdateService& service, int timeoutMs = 10000)
     {

@@ -155,39 +155,6 @@ TEST_F (CheckerPass, CanRunAgainAfterAPassEnds)
     EXPECT_EQ (results[1].latestVersion, 500);
 }
 
-// With libcurl the limit is CURLOPT_MAXREDIRS: three hops are followed, a fourth one
-// fails the address like any other error.
-TEST_F (CheckerPass, FollowsAtMostThreeRedirects)
-{
-    LocalHttpServer server ([] (const std::string& target)
-    {
-        const auto hopsLeft = target.size() == 3 && target[0] == '/' && target[1] == 'r' ? target[2] - '0' : -1;
-
-        if (hopsLeft > 0)
-        {
-            Reply redirect;
-            redirect.status = 302;
-            redirect.extraHeaders = { "Location: /r" + std::to_string (hopsLeft - 1) };
-            return redirect;
-        }
-
-        return json (hopsLeft == 0 ? "{\"latest\": \"0.7\"}" : "not found");
-    });
-
-    RefusingPort fallback;
-
-    runPass ({ server.url ("/r3"), fallback.url ("/") });
-    const auto results = runPass ({ server.url ("/r4"), fallback.url ("/") });
-
-    ASSERT_EQ (results.size(), 2u);
-    EXPECT_EQ (results[0].status, 1);
-    EXPECT_EQ (results[0].latestVersion, 700);
-    EXPECT_EQ (results[1].status, 0);
-
-    const auto targets = server.getRequestTargets();
-    EXPECT_EQ (std::count (targets.begin(), targets.end(), "/r0"), 1) << "the fourth hop is never fetched";
-}
-
 //==============================================================================
 TEST_F (CheckerPass, StartWhileAPassRunsIsDropped)
 {

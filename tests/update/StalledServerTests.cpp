@@ -1,0 +1,234 @@
+// Update servers that stall a request in each of its phases: a connection attempt nobody
+// takes up, a TLS handshake nobody answers, headers that never end, an answer that never
+// comes, a body that trickles in. Each one stays just above libcurl's own low-speed limit
+// or below its time-outs, so nothing but the checker's own exit request ends the pass.
+// Destroying the checker, or the service that owns it, at any moment of such a request
+// returns within the stop time-out, at once when a connection has been made: the thread
+// is never killed (which aborts the host), nothing is logged, no callback follows and
+// nothing is stored. The destruction times are written to the test log.
+
+#include "update/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+namespace
+{
+using KlammorTest::FullBacklogPort;
+using KlammorTest::LocalHttpServer;
+using KlammorTest::RefusingPort;
+using KlammorTest::ResultCollector;
+using KlammorTest::SilentListener;
+using Klammor::UpdateChecker;
+using Klammor::UpdateService;
+using Klammor::UpdateServiceProbe;
+using Reply = LocalHttpServer::Reply;
+using Send = std::function<bool (const std::string&)>;
+
+// Behaviour bounds, not speed figures. Once a connection is made, the request in flight
+// is cancelled at once rather than waited for, so destruction ends far below the
+// destructor's 5000 ms stop time-out. While the connection or its TLS handshake is still
+// being made, the framework's HTTP client sleeps until libcurl's next timer, the 3000 ms
+// connection time-out, and a cancel cannot wake it: there the bound is the stop time-out
+// itself, the point at which the thread would be killed.
+constexpr double cancelledBoundMs = 1500.0;
+constexpr double connectingBoundMs = 5000.0;
+
+/** Sends `piece` ten times a second until the client goes or the server stops: 12 bytes
+    or more make it more than libcurl's limit of 100 bytes a second, so that limit never
+    ends the transfer.
+*/
+void trickle (const Send& send, const std::string& piece)
+{
+    while (send (piece))
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+}
+
+Reply written (std::function<void (const Send&)> write)
+{
+    Reply reply;
+    reply.write = std::move (write);
+    return reply;
+}
+
+/** Whatever a case needs alive while the checker talks to it, and the addresses to try. */
+struct StalledServer
+{
+    std::vector<std::shared_ptr<void>> keepAlive;
+    std::vector<juce::URL> urls;
+};
+
+struct StallCase
+{
+    const char* name;
+    std::function<StalledServer()> make;
+    double destructionBoundMs;
+};
+
+void PrintTo (const StallCase& c, std::ostream* os)  { *os << c.name; }
+
+StalledServer httpServer (Reply reply)
+{
+    auto server = std::make_shared<LocalHttpServer> (std::move (reply));
+    return { { server }, { server->url ("/version.json") } };
+}
+
+StalledServer slowHeaders()
+{
+    return httpServer (written ([] (const Send& send)
+    {
+        if (send ("HTTP/1.1 200 OK\r\n"))
+            trickle (send, "X-Pad: 1234567\r\n");
+    }));
+}
+
+StalledServer tricklingBody()
+{
+    return httpServer (written ([] (const Send& send)
+    {
+        if (send ("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nConnection: close\r\n\r\n{\"latest\": \"9.9.9\""))
+            trickle (send, std::string (12, ' '));   // about two seconds for each read of 256 bytes
+    }));
+}
+
+StalledServer neverAnswers()
+{
+    Reply silent;
+    silent.holdUntilReleased = true;
+    return httpServer (silent);
+}
+
+StalledServer stalledHandshake()
+{
+    auto listener = std::make_shared<SilentListener>();
+    return { { listener }, { listener->url ("https", "/version.json") } };
+}
+
+StalledServer connectionNeverTakenUp()
+{
+    auto port = std::make_shared<FullBacklogPort>();
+    return { { port }, { port->url ("/version.json") } };
+}
+
+StalledServer refusedPrimaryThenSlowHeaders()
+{
+    auto refusing = std::make_shared<RefusingPort>();
+    auto fallback = slowHeaders();
+    fallback.keepAlive.push_back (refusing);
+    fallback.urls.insert (fallback.urls.begin(), refusing->url ("/version.json"));
+    return fallback;
+}
+
+const StallCase stallCases[] {
+    { "connectionNeverTakenUp",        connectionNeverTakenUp,        connectingBoundMs },
+    { "stalledHandshake",              stalledHandshake,              connectingBoundMs },
+    { "slowHeaders",                   slowHeaders,                   cancelledBoundMs },
+    { "neverAnswers",                  neverAnswers,                  cancelledBoundMs },
+    { "tricklingBody",                 tricklingBody,                 cancelledBoundMs },
+    { "refusedPrimaryThenSlowHeaders", refusedPrimaryThenSlowHeaders, cancelledBoundMs },
+};
+
+// Milliseconds from the start of the pass to the destruction: before the first request is
+// even made, while connecting, and at points up to just before libcurl's own time-outs.
+const int destructionMoments[] { 0, 30, 400, 1300, 2600 };
+
+/** Collects every line written to the framework's log while it lives. */
+class ScopedLogCapture  : private juce::Logger
+{
+public:
+    ScopedLogCapture()    { juce::Logger::setCurrentLogger (this); }
+    ~ScopedLogCapture() override   { juce::Logger::setCurrentLogger (nullptr); }
+
+    juce::StringArray getLines()
+    {
+        const juce::ScopedLock sl (lock);
+        return lines;
+    }
+
+private:
+    void logMessage (const juce::String& message) override
+    {
+        const juce::ScopedLock sl (lock);
+        lines.add (message);
+    }
+
+    juce::CriticalSection lock;
+    juce::StringArray lines;
+};
+
+double millisecondsToRun (const std::function<void()>& action)
+{
+    const auto before = juce::Time::getMillisecondCounterHiRes();
+    action();
+    return juce::Time::getMillisecondCounterHiRes() - before;
+}
+
+void report (const std::string& what, double elapsedMs)
+{
+    ::testing::Test::RecordProperty ("destructionMs", std::to_string ((int) elapsedMs));
+    std::cout << what << ": destroyed in " << juce::String (elapsedMs, 1) << " ms" << std::endl;
+}
+
+class StalledRequest  : public ::testing::TestWithParam<std::tuple<StallCase, int>>
+{
+protected:
+    const StallCase& stall() const   { return std::get<0> (GetParam()); }
+    int moment() const               { return std::get<1> (GetParam()); }
+
+    std::string describe (const std::string& what) const
+    {
+        return what + " / " + stall().name + " after " + std::to_string (moment()) + " ms";
+    }
+
+    ScopedLogCapture log;
+};
+
+//==============================================================================
+TEST_P (StalledRequest, DestroyingTheCheckerEndsThePassAtOnce)
+{
+    const auto server = stall().make();
+    ResultCollector collector;
+    auto checker = std::make_unique<UpdateChecker>();
+
+    checker->start (server.urls, collector.callback());
+    std::this_thread::sleep_for (std::chrono::milliseconds (moment()));
+
+    const auto elapsed = millisecondsToRun ([&] { checker.reset(); });
+    report (describe ("checker"), elapsed);
+    EXPECT_LT (elapsed, stall().destructionBoundMs);
+
+    // Give a stray callback the chance to show up before looking.
+    std::this_thread::sleep_for (std::chrono::milliseconds (200));
+    EXPECT_TRUE (collector.getResults().empty());
+    EXPECT_TRUE (log.getLines().isEmpty()) << log.getLines().joinIntoString ("\n");
+}
+
+TEST_P (StalledRequest, ReleasingTheLastHolderEndsTheServiceAtOnce)
+{
+    KlammorTest::ScopedTemporaryHome home;
+    const auto server = stall().make();
+
+    auto service = UpdateService::getInstance();
+    std::weak_ptr<UpdateService> watch = service;
+    UpdateServiceProbe::startCheckOn (*service, server.urls);
+    std::this_thread::sleep_for (std::chrono::milliseconds (moment()));
+
+    const auto elapsed = millisecondsToRun ([&] { service.reset(); });
+    report (describe ("service"), elapsed);
+    EXPECT_LT (elapsed, stall().destructionBoundMs);
+    EXPECT_TRUE (watch.expired());
+    EXPECT_TRUE (log.getLines().isEmpty()) << log.getLines().joinIntoString ("\n");
+
+    for (const auto* key : { "latestVersion", "latestUrl", "lastUpdateCheck" })
+        EXPECT_EQ (KlammorTest::readSetting (key), "<missing>") << key;
+}
+
+INSTANTIATE_TEST_SUITE_P (Servers, StalledRequest,
+                          ::testing::Combine (::testing::ValuesIn (stallCases), ::testing::ValuesIn (destructionMoments)),
+                          [] (const auto& testInfo)
+                          {
+                              return std::string (std::get<0> (testInfo.param).name) + "_after" + std::to_string (std::get<1> (testInfo.param)) + "ms";
+                          });
+
+} // namespace
