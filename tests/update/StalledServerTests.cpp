@@ -29,11 +29,12 @@ using Send = std::function<bool (const std::string&)>;
 // Behaviour bounds, not speed figures. Once a connection is made, the request in flight
 // is cancelled at once rather than waited for, so destruction ends far below the
 // destructor's 5000 ms stop time-out. While the connection or its TLS handshake is still
-// being made, the framework's HTTP client sleeps until libcurl's next timer, the 3000 ms
-// connection time-out, and a cancel cannot wake it: there the bound is the stop time-out
-// itself, the point at which the thread would be killed.
+// being made, the framework's HTTP client on Linux sleeps until libcurl's next timer, the
+// 3000 ms connection time-out, and a cancel cannot wake it: there the bound is that
+// time-out with a margin for a loaded machine, still clear of the stop time-out at which
+// the thread would be killed.
 constexpr double cancelledBoundMs = 1500.0;
-constexpr double connectingBoundMs = 5000.0;
+constexpr double connectingBoundMs = 4000.0;
 
 /** Sends `piece` ten times a second until the client goes or the server stops: 12 bytes
     or more make it more than libcurl's limit of 100 bytes a second, so that limit never
