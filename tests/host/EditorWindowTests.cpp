@@ -54,11 +54,24 @@ protected:
 
     static void pump (int milliseconds)
     {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+        pumpUntil ([] { return false; }, milliseconds);
+    }
 
-        while (juce::Time::getMillisecondCounter() < end)
+    /** Runs the message loop until the condition holds or the time is up; true when it holds. */
+    static bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
+    {
+        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
+
+        while (! condition())
+        {
+            if (juce::Time::getMillisecondCounter() >= end)
+                return false;
+
             if (! juce::dispatchNextMessageOnSystemQueue (true))
                 juce::Thread::sleep (1);
+        }
+
+        return true;
     }
 
     /** Opens the editor in a window on the desktop, lets it paint, closes it; returns the
@@ -185,12 +198,25 @@ TEST_P (EditorClosedDuringADrag, HostHearsEveryGestureEndExactlyOnce)
 
         // The drive knob's centre in the full layout at half its design size.
         const auto knob = window.getScreenPosition() + juce::Point<int> (491, 341);
-        mouse.moveTo (knob);
-        pump (100);
-        mouse.press();
-        pump (100);
+
+        // The module maps its view in its own time, so a press that lands before the view is
+        // there reaches no knob (and begins nothing): then the button is let go and the
+        // press tried again.
+        for (int attempt = 0; attempt < 5 && gestures.begins == 0; ++attempt)
+        {
+            mouse.moveTo (knob);
+            pump (100);
+            mouse.press();
+
+            if (! pumpUntil ([&] { return gestures.begins > 0; }, 1000))
+            {
+                mouse.release();
+                pump (200);
+            }
+        }
+
         mouse.moveTo (knob.translated (0, -20));
-        pump (150);
+        pumpUntil ([&] { return drive->getValue() > valueBefore; }, 3000);
 
         EXPECT_EQ (gestures.begins, 1);
         EXPECT_EQ (gestures.ends, 0);
