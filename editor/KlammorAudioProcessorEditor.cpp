@@ -134,7 +134,7 @@ KlammorAudioProcessorEditor::KlammorAudioProcessorEditor (KlammorAudioProcessor&
 KlammorAudioProcessorEditor::~KlammorAudioProcessorEditor() = default;
 
 //==============================================================================
-bool KlammorAudioProcessorEditor::chooseInitialLayout (KlammorAudioProcessor& processor,
+bool KlammorAudioProcessorEditor::chooseInitialLayout (KlammorAudioProcessor& owner,
                                                        Klammor::UpdateService& service)
 {
     // Both texts are read before either decides; the project's choice wins over the
@@ -143,8 +143,8 @@ bool KlammorAudioProcessorEditor::chooseInitialLayout (KlammorAudioProcessor& pr
 
     {
         // A host may restore the state on another thread meanwhile.
-        const juce::ScopedLock sl (processor.stateTreeLock);
-        fromState = processor.parameters.state.getProperty (layoutProperty, juce::String()).toString();
+        const juce::ScopedLock sl (owner.stateTreeLock);
+        fromState = owner.parameters.state.getProperty (layoutProperty, juce::String()).toString();
     }
 
     juce::String fromSettings;

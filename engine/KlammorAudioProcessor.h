@@ -26,6 +26,7 @@ public:
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
     void releaseResources() override;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
+    using juce::AudioProcessor::processBlock;   // keeps the framework's double-precision default in view
 
     double getTailLengthSeconds() const override;
     bool acceptsMidi() const override;

@@ -9,7 +9,9 @@ export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
 
 build_dir="${KLAMMOR_BUILD_DIR:-build}"
-cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release > /dev/null
+# Warnings of our own sources stay warnings here unless asked otherwise (CI makes them errors).
+cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DKLAMMOR_WARNINGS_AS_ERRORS="${KLAMMOR_WARNINGS_AS_ERRORS:-OFF}" > /dev/null
 
 targets=()
 for t in "$@"; do targets+=(--target "$t"); done

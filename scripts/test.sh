@@ -22,10 +22,14 @@ jobs="$(nproc)"
 export CCACHE_BASEDIR="$PWD"
 export CCACHE_NOHASHDIR=1
 
+# A warning in our own sources fails every run; JUCE's own sources are compiled quietly.
+export KLAMMOR_WARNINGS_AS_ERRORS="${KLAMMOR_WARNINGS_AS_ERRORS:-ON}"
+
 configure()
 {
     local dir="$1"; shift
-    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@" > /dev/null
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+        -DKLAMMOR_WARNINGS_AS_ERRORS="$KLAMMOR_WARNINGS_AS_ERRORS" "$@" > /dev/null
 }
 
 # Every ctest run adds its count to the summary printed at the end.

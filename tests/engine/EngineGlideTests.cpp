@@ -344,7 +344,7 @@ INSTANTIATE_TEST_SUITE_P (Glides, TargetEdges, ::testing::Values (
     TargetCase { "MixAboveOneIsOne",         0, 0.45f, 1.2f, 0.0f,  true,  std::pow (10.0f, 0.765f),   1.0f, 1.0f,                     1.0f },
     TargetCase { "MixBelowZeroIsZero",       0, 0.45f, -0.1f, 0.0f, true,  std::pow (10.0f, 0.765f),   0.0f, 1.0f,                     1.0f },
     TargetCase { "OutputAtMinus100IsSilent", 0, 0.45f, 1.0f, -100.0f, true, std::pow (10.0f, 0.765f),  1.0f, 0.0f,                     1.0f }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (Glides, DecibelsBecomeGainsAndMinus100IsSilence)
 {

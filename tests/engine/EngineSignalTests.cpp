@@ -55,7 +55,7 @@ INSTANTIATE_TEST_SUITE_P (Engine, DryIdentity, ::testing::Values (
     DryCase { "PowerOffCrushed",  { 3, 0.7f,  0.5f, -24.0f, false }, 37 },
     DryCase { "MixZeroPolice",    { 1, 1.0f,  0.0f,  6.0f, true }, 512 },
     DryCase { "MixZeroStadium",   { 2, 0.3f,  0.0f,  0.0f, true }, 4096 }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (Engine, SilenceInGivesExactZerosInEveryVoice)
 {

@@ -77,7 +77,7 @@ TEST_F (BlockProcessing, BlockOf100RunsSubBlocksOf32_32_32_4)
 
     reference.setTargets (Klammor::voicePresets[2], drive(), 1.0f, 0.0f, true);
 
-    for (const auto [start, n] : { std::pair { 0, 32 }, { 32, 32 }, { 64, 32 }, { 96, 4 } })
+    for (const auto& [start, n] : { std::pair { 0, 32 }, { 32, 32 }, { 64, 32 }, { 96, 4 } })
         reference.process (b, 2, start, n);
 
     expectSame (a, b);
@@ -134,7 +134,7 @@ TEST_F (BlockProcessing, PowerAtExactlyHalfCountsAsOff)
 
 TEST_F (BlockProcessing, MixOutsideItsRangeIsClamped)
 {
-    for (const auto [raw, clamped] : { std::pair { 1.2f, 1.0f }, { -0.1f, 0.0f } })
+    for (const auto& [raw, clamped] : { std::pair { 1.2f, 1.0f }, { -0.1f, 0.0f } })
     {
         KlammorAudioProcessor p;
         p.prepareToPlay (kRate, 512);

@@ -143,5 +143,5 @@ INSTANTIATE_TEST_SUITE_P (Layouts, BusLayoutTest, ::testing::Values (
     LayoutCase { "discreteOut", makeLayout ({ Set::stereo() }, { Set::discreteChannels (2) }), false },
     LayoutCase { "inputDisabled", makeLayout ({ Set::disabled() }, { Set::stereo() }), false },
     LayoutCase { "noInputBus", makeLayout ({}, { Set::stereo() }), false }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 } // namespace

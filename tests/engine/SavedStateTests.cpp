@@ -181,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P (Blocks, RefusedStateTest, ::testing::Values (
     RefusedCase { "notXml", makeBlock ("this is not xml at all") },
     RefusedCase { "brokenXml", makeBlock ("<STATE><PARAM id=\"drive\" value=\"0.2\"></STATE>") },
     RefusedCase { "otherRoot", makeBlock ("<PRESET><PARAM id=\"drive\" value=\"0.2\"/></PRESET>") }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 //==============================================================================
 TEST (SavedState, AcceptsLowerCaseRootAndKeepsItsTag)

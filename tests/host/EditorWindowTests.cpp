@@ -2,6 +2,7 @@
 // in a window of this program.
 
 #include "host/HostedPlugin.h"
+#include "host/ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -38,14 +39,10 @@ protected:
         // on a bare X server causes; a host installs its own handler, so does this test.
         XSetErrorHandler ([] (void*, void*) { return 0; });
 
-        // A fresh remembered answer, so opening never starts a network check.
-        juce::XmlElement properties ("PROPERTIES");
-        auto* e = properties.createNewChildElement ("VALUE");
-        e->setAttribute ("name", "lastUpdateCheck");
-        e->setAttribute ("val", juce::String (juce::Time::currentTimeMillis()));
-        const auto file = juce::File ("~/.config/VELDORN/KLAMMOR.settings");
-        file.getParentDirectory().createDirectory();
-        ASSERT_TRUE (properties.writeTo (file));
+        // A fresh remembered answer, so opening never starts a network check. It lives in
+        // a home of this test's own: left behind, it would keep every later case of the
+        // program from checking for an hour.
+        ASSERT_TRUE (home.writeSetting ("lastUpdateCheck", juce::String (juce::Time::currentTimeMillis())));
 
         juce::String error;
         plugin = HostedPlugin::load (KlammorHost::defaultBundle(), 48000.0, 512, error);
@@ -115,6 +112,8 @@ protected:
         return fields[1].getLargeIntValue() * (juce::int64) getpagesize();
     }
 
+    // Declared first, so the plug-in and its update service are gone before HOME returns.
+    KlammorHostTest::ScopedTemporaryHome home;
     std::unique_ptr<HostedPlugin> plugin;
 };
 

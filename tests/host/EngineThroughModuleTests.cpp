@@ -88,7 +88,7 @@ TEST_P (EveryVoice, RendersFiniteAudibleSound)
 }
 
 INSTANTIATE_TEST_SUITE_P (EngineThroughModule, EveryVoice, ::testing::Values (0, 1, 2, 3),
-                          [] (const auto& info) { return juce::String (juce::StringArray { "Classic", "Police", "Stadium", "Crushed" }[info.param]).toStdString(); });
+                          [] (const auto& testCase) { return juce::String (juce::StringArray { "Classic", "Police", "Stadium", "Crushed" }[testCase.param]).toStdString(); });
 
 TEST (EngineThroughModule, ReportsALatency)
 {

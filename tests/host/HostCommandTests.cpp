@@ -124,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P (Options, HostCommandFailureTest, ::testing::Values (
     FailureCase { "blockFraction", { "--block", "1.5" }, "bad value '1.5' for --block" },
     FailureCase { "missingValue", { "--mix" }, "option --mix needs a value" },
     FailureCase { "unknownOption", { "--volume", "3" }, "unknown option --volume" }),
-    [] (const auto& info) { return std::string (info.param.name); });
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST_F (HostCommandTest, MissingBundleFails)
 {

@@ -9,8 +9,13 @@
 // through a proxy on 127.0.0.1 that refuses them (nothing is stored, nothing leaves the
 // machine) and counts them: two requests (primary and fallback address) per check, so
 // the count tells how many services were made.
+//
+// The module stays loaded in this process from one case to the next, and the cases share
+// the process's environment, so the test brings its own: a home without a settings file
+// and its own proxy, both put back afterwards.
 
 #include "host/HostedPlugin.h"
+#include "host/ScopedEnvironment.h"
 #include "update/LocalHttpServer.h"
 
 #include <gtest/gtest.h>
@@ -28,7 +33,7 @@ constexpr double kRate = 48000.0;
 constexpr int kBlock = 256;
 
 /** The module's plug-in class, scanned once. Scanning makes and drops a temporary
-    instance of its own, so it happens before the counting starts.
+    instance of its own.
 */
 struct Module
 {
@@ -87,16 +92,22 @@ TEST (ManyInstances, SixtyFourInstancesPlayInParallelAndComeAndGoInRandomOrder)
     constexpr int replacements = 32;
     constexpr int blocksPerThread = 400;
 
+    KlammorHostTest::ScopedTemporaryHome home;
+
     // Answers every request with 502 and counts them.
     KlammorTest::LocalHttpServer proxy (KlammorTest::LocalHttpServer::Reply { 502, {}, {}, false, false, {} });
-    setenv ("https_proxy", ("http://127.0.0.1:" + juce::String (proxy.getPort())).toRawUTF8(), 1);
-    setenv ("no_proxy", "127.0.0.1,localhost", 1);
+    const KlammorHostTest::ScopedEnvironmentVariable httpsProxy ("https_proxy", "http://127.0.0.1:" + juce::String (proxy.getPort()));
+    const KlammorHostTest::ScopedEnvironmentVariable noProxy ("no_proxy", "127.0.0.1,localhost");
 
+    // The scan's temporary instance finds a fresh answer on record, so its service asks
+    // nothing; the record goes before the project is made. Should that service outlive
+    // its instance, the project would share it and never check.
+    ASSERT_TRUE (home.writeSetting ("lastUpdateCheck", juce::String (juce::Time::currentTimeMillis())));
     Module module;
     ASSERT_TRUE (module.description.name == "KLAMMOR");
-
-    // Whatever the scan's temporary instance managed to ask before it was dropped.
+    ASSERT_TRUE (home.settingsFile().deleteFile());
     const auto before = proxy.getNumRequests();
+    EXPECT_EQ (before, 0);
 
     std::mt19937 random (20240612);
     std::array<Slot, numInstances> slots;
