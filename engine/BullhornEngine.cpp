@@ -1,6 +1,8 @@
 #include "engine/BullhornEngine.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace Klammor
 {
@@ -116,6 +118,11 @@ void BullhornEngine::prepare (double newSampleRate)
 
     resetPending = true;
 
+    clearSignalState();
+}
+
+void BullhornEngine::clearSignalState() noexcept
+{
     oversampling.reset();
     reverb.reset();
 
@@ -134,6 +141,50 @@ void BullhornEngine::prepare (double newSampleRate)
 
     for (auto* state : { &dcX1, &dcY1, &crushPhase, &crushHeld, &echoLowpass })
         std::fill (std::begin (*state), std::end (*state), 0.0f);
+}
+
+bool BullhornEngine::signalStateIsFinite() const noexcept
+{
+    for (auto* rings : { &dryDelay, &combDelay, &echoDelay })
+        for (auto& ring : *rings)
+            if (! allFinite (ring.buffer.data(), (int) ring.buffer.size()))
+                return false;
+
+    for (auto* state : { &hpState, &peakState, &lpState })
+        for (auto& channel : *state)
+            if (! allFinite (channel, 2))
+                return false;
+
+    for (auto* state : { &dcX1, &dcY1, &crushPhase, &crushHeld, &echoLowpass })
+        if (! allFinite (*state, 2))
+            return false;
+
+    return true;
+}
+
+//==============================================================================
+bool BullhornEngine::allFinite (const float* samples, int numSamples) noexcept
+{
+    // The exponent field of an infinity or a NaN is all ones; adding one to that field
+    // then carries into the sign bit, which the magnitude alone never sets. Collecting
+    // the carries with OR leaves the loop without a branch, so it vectorises.
+    std::uint32_t carries = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        carries |= (bits & 0x7fffffffu) + 0x00800000u;
+    }
+
+    return (carries & 0x80000000u) == 0;
+}
+
+void BullhornEngine::replaceNonFinite (float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (! allFinite (samples + i, 1))
+            samples[i] = 0.0f;
 }
 
 //==============================================================================
@@ -181,6 +232,15 @@ void BullhornEngine::process (juce::AudioBuffer<float>& buffer, int numChannels,
     jassert (startSample + numSamples <= buffer.getNumSamples());
 
     const auto n = numSamples;
+
+    // A NaN or infinity from the host (another plug-in's glitch) would stay in every
+    // filter, ring and the reverb until the next preparation, and a multiplication by 0
+    // does not silence it, so neither the power switch nor the mix could. It counts as
+    // silence before any path reads it. The rewrite happens in the host's buffer, whose
+    // samples this call overwrites anyway, and only when the scan finds something.
+    for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
+        if (! allFinite (buffer.getReadPointer (ch, startSample), n))
+            replaceNonFinite (buffer.getWritePointer (ch, startSample), n);
 
     // 1. The voice values move once per sub-block.
     for (auto* value : { &hpFrequency, &hpQ, &peakFrequency, &peakQ, &lpFrequency, &lpQ })
@@ -369,8 +429,24 @@ void BullhornEngine::process (juce::AudioBuffer<float>& buffer, int numChannels,
     reverb.setParameters (roomParameters (ambienceAmount));
     reverb.processStereo (wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1), n);
 
+    // Input extreme enough to overflow a filter can still leave a NaN or infinity in the
+    // effect path. Once it shows there it is silenced before the mix, where a power or mix
+    // of 0 would otherwise let it through, and the whole path starts afresh below.
+    auto effectPathBroken = false;
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        if (! allFinite (wetBuffer.getReadPointer (ch), n))
+        {
+            replaceNonFinite (wetBuffer.getWritePointer (ch), n);
+            effectPathBroken = true;
+        }
+    }
+
     // 10. Mix. With the power ramp at 0, or the mix at 0, this gives the delayed dry
     //     sample exactly, so switching the effect off never shifts or colours the input.
+    auto outputFinite = true;
+
     for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
     {
         const auto* dry = dryBuffer.getReadPointer (ch);
@@ -384,6 +460,18 @@ void BullhornEngine::process (juce::AudioBuffer<float>& buffer, int numChannels,
             const auto mixed = d + m[i] * (wetOut - d);
             out[i] = d + p[i] * (mixed - d);
         }
+
+        // Near the top of the float range the mix itself can overflow.
+        if (! allFinite (out, n))
+        {
+            replaceNonFinite (out, n);
+            outputFinite = false;
+        }
     }
+
+    // The states are searched only when something non-finite came out; they are cleared
+    // as a preparation would clear them, so the next ordinary input sounds as after one.
+    if (effectPathBroken || (! outputFinite && ! signalStateIsFinite()))
+        clearSignalState();
 }
 } // namespace Klammor
