@@ -24,6 +24,60 @@ namespace
         return { std::cos (w), std::sin (w) / (2.0 * q) };
     }
 
+    /** The last step of a sub-block: the delayed dry signal and the effect path mixed
+        with the level, output and mix gains and the power fade. With the power ramp at 0,
+        or the mix at 0, this gives the delayed dry sample exactly, so switching the effect
+        off never shifts or colours the input.
+    */
+    void mixChannel (const float* dry, const float* wet, float* out, float levelGain,
+                     const float* m, const float* o, const float* p, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto d = dry[i];
+            const auto wetOut = levelGain * wet[i] * o[i];
+            const auto mixed = d + m[i] * (wetOut - d);
+            out[i] = d + p[i] * (mixed - d);
+        }
+    }
+
+    /** Makes the sub-block just written finite again and leaves the engine cleared when
+        its effect path or one of its states has overflowed.
+    */
+    void recoverFromNonFiniteOutput (BullhornEngine& engine, juce::AudioBuffer<float>& buffer, int numChannels,
+                                     int startSample, float levelGain, const float* m, const float* o, const float* p,
+                                     int n) noexcept
+    {
+        auto effectPathBroken = false;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            if (! BullhornEngine::allFinite (engine.wetBuffer.getReadPointer (ch), n))
+            {
+                BullhornEngine::replaceNonFinite (engine.wetBuffer.getWritePointer (ch), n);
+                effectPathBroken = true;
+            }
+        }
+
+        for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
+        {
+            auto* out = buffer.getWritePointer (ch, startSample);
+
+            // A broken effect path is silenced and mixed again, so that with the power or
+            // the mix at 0 the output still is the delayed dry input.
+            if (effectPathBroken)
+                mixChannel (engine.dryBuffer.getReadPointer (ch), engine.wetBuffer.getReadPointer (ch), out, levelGain, m, o, p, n);
+
+            // Near the top of the float range the mix itself can overflow.
+            BullhornEngine::replaceNonFinite (out, n);
+        }
+
+        // The states are searched only now that something non-finite came out. Cleared as
+        // a preparation clears them, the engine plays the next ordinary input as after one.
+        if (effectPathBroken || ! engine.signalStateIsFinite())
+            engine.clearSignalState();
+    }
+
     juce::Reverb::Parameters roomParameters (float ambience) noexcept
     {
         juce::Reverb::Parameters parameters;
@@ -429,49 +483,24 @@ void BullhornEngine::process (juce::AudioBuffer<float>& buffer, int numChannels,
     reverb.setParameters (roomParameters (ambienceAmount));
     reverb.processStereo (wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1), n);
 
-    // Input extreme enough to overflow a filter can still leave a NaN or infinity in the
-    // effect path. Once it shows there it is silenced before the mix, where a power or mix
-    // of 0 would otherwise let it through, and the whole path starts afresh below.
-    auto effectPathBroken = false;
+    // 10. Mix.
+    for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
+        mixChannel (dryBuffer.getReadPointer (ch), wetBuffer.getReadPointer (ch), buffer.getWritePointer (ch, startSample),
+                    levelGain, m, o, p, n);
 
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        if (! allFinite (wetBuffer.getReadPointer (ch), n))
-        {
-            replaceNonFinite (wetBuffer.getWritePointer (ch), n);
-            effectPathBroken = true;
-        }
-    }
-
-    // 10. Mix. With the power ramp at 0, or the mix at 0, this gives the delayed dry
-    //     sample exactly, so switching the effect off never shifts or colours the input.
+    // Finite input extreme enough to overflow a filter or the mix can still make a NaN
+    // or an infinity. Only what this call wrote is scanned (for a mono buffer also the
+    // engine's second channel, which is not written out): whatever stays inside the
+    // engine comes out within a few sub-blocks, since even a gain of 0 passes it on.
     auto outputFinite = true;
 
     for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
-    {
-        const auto* dry = dryBuffer.getReadPointer (ch);
-        const auto* wet = wetBuffer.getReadPointer (ch);
-        auto* out = buffer.getWritePointer (ch, startSample);
+        outputFinite = allFinite (buffer.getReadPointer (ch, startSample), n) && outputFinite;
 
-        for (int i = 0; i < n; ++i)
-        {
-            const auto d = dry[i];
-            const auto wetOut = levelGain * wet[i] * o[i];
-            const auto mixed = d + m[i] * (wetOut - d);
-            out[i] = d + p[i] * (mixed - d);
-        }
+    if (numChannels == 1)
+        outputFinite = allFinite (wetBuffer.getReadPointer (1), n) && outputFinite;
 
-        // Near the top of the float range the mix itself can overflow.
-        if (! allFinite (out, n))
-        {
-            replaceNonFinite (out, n);
-            outputFinite = false;
-        }
-    }
-
-    // The states are searched only when something non-finite came out; they are cleared
-    // as a preparation would clear them, so the next ordinary input sounds as after one.
-    if (effectPathBroken || (! outputFinite && ! signalStateIsFinite()))
-        clearSignalState();
+    if (! outputFinite)
+        recoverFromNonFiniteOutput (*this, buffer, numChannels, startSample, levelGain, m, o, p, n);
 }
 } // namespace Klammor
