@@ -1,6 +1,8 @@
 #include "engine/BullhornEngine.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 namespace Klammor
 {
@@ -20,6 +22,60 @@ namespace
     {
         const auto w = clampFilterFrequency (frequency, rate) * juce::MathConstants<double>::twoPi / rate;
         return { std::cos (w), std::sin (w) / (2.0 * q) };
+    }
+
+    /** The last step of a sub-block: the delayed dry signal and the effect path mixed
+        with the level, output and mix gains and the power fade. With the power ramp at 0,
+        or the mix at 0, this gives the delayed dry sample exactly, so switching the effect
+        off never shifts or colours the input.
+    */
+    void mixChannel (const float* dry, const float* wet, float* out, float levelGain,
+                     const float* m, const float* o, const float* p, int n) noexcept
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            const auto d = dry[i];
+            const auto wetOut = levelGain * wet[i] * o[i];
+            const auto mixed = d + m[i] * (wetOut - d);
+            out[i] = d + p[i] * (mixed - d);
+        }
+    }
+
+    /** Makes the sub-block just written finite again and leaves the engine cleared when
+        its effect path or one of its states has overflowed.
+    */
+    void recoverFromNonFiniteOutput (BullhornEngine& engine, juce::AudioBuffer<float>& buffer, int numChannels,
+                                     int startSample, float levelGain, const float* m, const float* o, const float* p,
+                                     int n) noexcept
+    {
+        auto effectPathBroken = false;
+
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            if (! BullhornEngine::allFinite (engine.wetBuffer.getReadPointer (ch), n))
+            {
+                BullhornEngine::replaceNonFinite (engine.wetBuffer.getWritePointer (ch), n);
+                effectPathBroken = true;
+            }
+        }
+
+        for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
+        {
+            auto* out = buffer.getWritePointer (ch, startSample);
+
+            // A broken effect path is silenced and mixed again, so that with the power or
+            // the mix at 0 the output still is the delayed dry input.
+            if (effectPathBroken)
+                mixChannel (engine.dryBuffer.getReadPointer (ch), engine.wetBuffer.getReadPointer (ch), out, levelGain, m, o, p, n);
+
+            // Near the top of the float range the mix itself can overflow.
+            BullhornEngine::replaceNonFinite (out, n);
+        }
+
+        // The states are searched only now that something non-finite came out. Cleared as
+        // a preparation clears them, the engine plays the next ordinary input as after one.
+        if (effectPathBroken || ! engine.signalStateIsFinite())
+            engine.clearSignalState();
     }
 
     juce::Reverb::Parameters roomParameters (float ambience) noexcept
@@ -116,6 +172,11 @@ void BullhornEngine::prepare (double newSampleRate)
 
     resetPending = true;
 
+    clearSignalState();
+}
+
+void BullhornEngine::clearSignalState() noexcept
+{
     oversampling.reset();
     reverb.reset();
 
@@ -134,6 +195,50 @@ void BullhornEngine::prepare (double newSampleRate)
 
     for (auto* state : { &dcX1, &dcY1, &crushPhase, &crushHeld, &echoLowpass })
         std::fill (std::begin (*state), std::end (*state), 0.0f);
+}
+
+bool BullhornEngine::signalStateIsFinite() const noexcept
+{
+    for (auto* rings : { &dryDelay, &combDelay, &echoDelay })
+        for (auto& ring : *rings)
+            if (! allFinite (ring.buffer.data(), (int) ring.buffer.size()))
+                return false;
+
+    for (auto* state : { &hpState, &peakState, &lpState })
+        for (auto& channel : *state)
+            if (! allFinite (channel, 2))
+                return false;
+
+    for (auto* state : { &dcX1, &dcY1, &crushPhase, &crushHeld, &echoLowpass })
+        if (! allFinite (*state, 2))
+            return false;
+
+    return true;
+}
+
+//==============================================================================
+bool BullhornEngine::allFinite (const float* samples, int numSamples) noexcept
+{
+    // The exponent field of an infinity or a NaN is all ones; adding one to that field
+    // then carries into the sign bit, which the magnitude alone never sets. Collecting
+    // the carries with OR leaves the loop without a branch, so it vectorises.
+    std::uint32_t carries = 0;
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::uint32_t bits;
+        std::memcpy (&bits, samples + i, sizeof (bits));
+        carries |= (bits & 0x7fffffffu) + 0x00800000u;
+    }
+
+    return (carries & 0x80000000u) == 0;
+}
+
+void BullhornEngine::replaceNonFinite (float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (! allFinite (samples + i, 1))
+            samples[i] = 0.0f;
 }
 
 //==============================================================================
@@ -181,6 +286,15 @@ void BullhornEngine::process (juce::AudioBuffer<float>& buffer, int numChannels,
     jassert (startSample + numSamples <= buffer.getNumSamples());
 
     const auto n = numSamples;
+
+    // A NaN or infinity from the host (another plug-in's glitch) would stay in every
+    // filter, ring and the reverb until the next preparation, and a multiplication by 0
+    // does not silence it, so neither the power switch nor the mix could. It counts as
+    // silence before any path reads it. The rewrite happens in the host's buffer, whose
+    // samples this call overwrites anyway, and only when the scan finds something.
+    for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
+        if (! allFinite (buffer.getReadPointer (ch, startSample), n))
+            replaceNonFinite (buffer.getWritePointer (ch, startSample), n);
 
     // 1. The voice values move once per sub-block.
     for (auto* value : { &hpFrequency, &hpQ, &peakFrequency, &peakQ, &lpFrequency, &lpQ })
@@ -369,21 +483,24 @@ void BullhornEngine::process (juce::AudioBuffer<float>& buffer, int numChannels,
     reverb.setParameters (roomParameters (ambienceAmount));
     reverb.processStereo (wetBuffer.getWritePointer (0), wetBuffer.getWritePointer (1), n);
 
-    // 10. Mix. With the power ramp at 0, or the mix at 0, this gives the delayed dry
-    //     sample exactly, so switching the effect off never shifts or colours the input.
+    // 10. Mix.
     for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
-    {
-        const auto* dry = dryBuffer.getReadPointer (ch);
-        const auto* wet = wetBuffer.getReadPointer (ch);
-        auto* out = buffer.getWritePointer (ch, startSample);
+        mixChannel (dryBuffer.getReadPointer (ch), wetBuffer.getReadPointer (ch), buffer.getWritePointer (ch, startSample),
+                    levelGain, m, o, p, n);
 
-        for (int i = 0; i < n; ++i)
-        {
-            const auto d = dry[i];
-            const auto wetOut = levelGain * wet[i] * o[i];
-            const auto mixed = d + m[i] * (wetOut - d);
-            out[i] = d + p[i] * (mixed - d);
-        }
-    }
+    // Finite input extreme enough to overflow a filter or the mix can still make a NaN
+    // or an infinity. Only what this call wrote is scanned (for a mono buffer also the
+    // engine's second channel, which is not written out): whatever stays inside the
+    // engine comes out within a few sub-blocks, since even a gain of 0 passes it on.
+    auto outputFinite = true;
+
+    for (int ch = 0; ch < std::min (numChannels, 2); ++ch)
+        outputFinite = allFinite (buffer.getReadPointer (ch, startSample), n) && outputFinite;
+
+    if (numChannels == 1)
+        outputFinite = allFinite (wetBuffer.getReadPointer (1), n) && outputFinite;
+
+    if (! outputFinite)
+        recoverFromNonFiniteOutput (*this, buffer, numChannels, startSample, levelGain, m, o, p, n);
 }
 } // namespace Klammor

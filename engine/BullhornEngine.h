@@ -23,6 +23,11 @@ namespace Klammor
     The engine always works on sub-blocks of at most kSubBlockSize samples. The 13 voice
     values move once per sub-block (a voice glide goes in stairs of at most 32 samples),
     the four gain ramps once per sample.
+
+    Non-finite numbers never settle in the engine: a NaN or infinite input sample counts
+    as silence, and should extreme input still overflow a state, the sub-block in which it
+    shows leaves the engine cleared as a preparation would. Finite input takes none of
+    these roads and sounds exactly as without them.
 */
 struct BullhornEngine
 {
@@ -58,6 +63,28 @@ struct BullhornEngine
         feeds both engine channels, and channels from 2 upwards are left alone.
     */
     void process (juce::AudioBuffer<float>& buffer, int numChannels, int startSample, int numSamples) noexcept;
+
+    /** Silences every ring, filter state, the oversampler and the reverb, as a preparation
+        does, but keeps the sizes, the smoothed values and their targets. Allocates nothing,
+        so the audio thread may call it.
+    */
+    void clearSignalState() noexcept;
+
+    /** True when every filter state and every ring slot holds a finite number. The
+        oversampler's and the reverb's insides cannot be read; they show in the effect
+        path's output instead.
+    */
+    bool signalStateIsFinite() const noexcept;
+
+    //==============================================================================
+    /** True when none of the samples is infinite or NaN. Looks at the bit patterns, so
+        it holds whatever floating-point optimisations the build allows, and has no
+        branch in its loop, so it costs next to nothing on a sub-block.
+    */
+    static bool allFinite (const float* samples, int numSamples) noexcept;
+
+    /** Replaces every infinite or NaN sample with 0 and leaves all others as they are. */
+    static void replaceNonFinite (float* samples, int numSamples) noexcept;
 
     //==============================================================================
     /** Decibels to gain; -100 dB and below is silence. */

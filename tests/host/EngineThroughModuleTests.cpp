@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace juce
 {
     // The framework's own step of its message loop (it declares it the same way where it
@@ -122,4 +125,78 @@ TEST (EngineThroughModule, PowerOffRendersTheInputDelayedByTheReportedLatency)
         }
     }
 }
+
+//==============================================================================
+// A NaN or infinite sample from a plug-in earlier in the chain, in one channel of a
+// block: whether the effect is on, switched off or mixed to 0, the module's output stays
+// finite on both channels and is, bit for bit, what it plays with 0 in that place.
+struct BrokenSample
+{
+    const char* name;
+    float value;
+};
+
+const BrokenSample brokenSamples[] { { "NaN", std::numeric_limits<float>::quiet_NaN() },
+                                     { "PlusInf", std::numeric_limits<float>::infinity() },
+                                     { "MinusInf", -std::numeric_limits<float>::infinity() } };
+
+struct ControlSetting
+{
+    const char* name;
+    const char* parameter;
+    float plainValue;
+};
+
+const ControlSetting controlSettings[] { { "EffectOn", "Power", 1.0f },
+                                         { "PowerOff", "Power", 0.0f },
+                                         { "MixZero", "Mix", 0.0f } };
+
+class BrokenInput : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+std::string brokenInputName (const ::testing::TestParamInfo<BrokenInput::ParamType>& testInfo)
+{
+    return std::string (brokenSamples[std::get<0> (testInfo.param)].name) + "_" + controlSettings[std::get<1> (testInfo.param)].name;
+}
+
+TEST_P (BrokenInput, CountsAsSilence)
+{
+    const auto& broken = brokenSamples[std::get<0> (GetParam())];
+    const auto& control = controlSettings[std::get<1> (GetParam())];
+
+    // POLICE: its echo and reverb would carry a broken sample furthest.
+    const auto render = [&] (float sampleValue)
+    {
+        auto audio = makeSignal (24000);
+        audio.setSample (1, 5000, sampleValue);
+
+        auto plugin = loadPlugin();
+
+        if (plugin != nullptr)
+        {
+            EXPECT_TRUE (plugin->setPlainValue ("Mode", 1.0f));
+            EXPECT_TRUE (plugin->setPlainValue (control.parameter, control.plainValue));
+            plugin->prepare (kRate, kBlock);
+            plugin->process (audio, kBlock);
+        }
+
+        return audio;
+    };
+
+    const auto output = render (broken.value);
+    const auto expected = render (0.0f);
+
+    for (int ch = 0; ch < 2; ++ch)
+    {
+        for (int i = 0; i < output.getNumSamples(); ++i)
+        {
+            ASSERT_TRUE (std::isfinite (output.getSample (ch, i))) << "channel " << ch << ", sample " << i;
+            ASSERT_EQ (output.getSample (ch, i), expected.getSample (ch, i)) << "channel " << ch << ", sample " << i;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (EngineThroughModule, BrokenInput,
+                          ::testing::Combine (::testing::Range (0, (int) std::size (brokenSamples)),
+                                              ::testing::Range (0, (int) std::size (controlSettings))),
+                          brokenInputName);
 } // namespace

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 namespace
 {
 TEST (AudioThread, CounterSeesAllocations)
@@ -79,5 +82,57 @@ TEST (AudioThread, ProcessBlockNeverAllocates)
     }
 
     EXPECT_EQ (total, 0u) << "over " << blocks << " blocks";
+}
+
+// Broken input takes roads of its own through the engine: NaN and infinite samples are
+// replaced, and a burst that overflows the filters makes it clear all of its state. Those
+// run on the audio thread as well, and their output must come out finite.
+TEST (AudioThread, NonFiniteAndOverflowingInputNeverAllocate)
+{
+    KlammorAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+
+    const float specials[] { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(), std::numeric_limits<float>::max() };
+
+    juce::Random random (99);
+    juce::MidiBuffer midi;
+    juce::AudioBuffer<float> buffer (2, 512);
+    std::size_t total = 0;
+
+    for (int round = 0; round < 400; ++round)
+    {
+        processor.parameters.getRawParameterValue ("mode")->store ((float) (round % 4));
+        processor.parameters.getRawParameterValue ("power")->store (round % 3 == 2 ? 0.0f : 1.0f);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                buffer.setSample (ch, i, random.nextFloat() - 0.5f);
+
+        // Every other block carries some broken samples: single ones or, for the largest
+        // float, a run of alternating signs that no filter survives.
+        if (round % 2 == 0)
+        {
+            const auto special = specials[(round / 2) % (int) std::size (specials)];
+            const auto channel = random.nextInt (2);
+            const auto start = random.nextInt (buffer.getNumSamples() - 64);
+            const auto runLength = std::isfinite (special) ? 64 : 1 + random.nextInt (3);
+
+            for (int i = 0; i < runLength; ++i)
+                buffer.setSample (channel, start + i, i % 2 == 0 ? special : -special);
+        }
+
+        {
+            AllocationCounter::ScopedCount count;
+            processor.processBlock (buffer, midi);
+            total += count.allocations();
+        }
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < buffer.getNumSamples(); ++i)
+                ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i))) << "block " << round << ", channel " << ch << ", sample " << i;
+    }
+
+    EXPECT_EQ (total, 0u);
 }
 } // namespace
