@@ -16,6 +16,9 @@ int XCloseDisplay (void* display);
 int XFlush (void* display);
 int XTestFakeMotionEvent (void* display, int screen, int x, int y, unsigned long delay);
 int XTestFakeButtonEvent (void* display, unsigned int button, int isPress, unsigned long delay);
+unsigned long XDefaultRootWindow (void* display);
+int XQueryPointer (void* display, unsigned long window, unsigned long* rootReturn, unsigned long* childReturn,
+                   int* rootX, int* rootY, int* windowX, int* windowY, unsigned int* buttons);
 }
 
 namespace juce
@@ -139,6 +142,28 @@ public:
 
     bool isOpen() const     { return display != nullptr; }
 
+    /** How many mapped windows lie nested under the pointer, counted from the screen's root:
+        the test's own window is 1, the host side's embedding window 2, and the module's
+        view, which the module maps in its own time, 3.
+    */
+    int windowDepthUnderPointer() const
+    {
+        int depth = 0;
+
+        for (auto window = XDefaultRootWindow (display);;)
+        {
+            unsigned long root = 0, child = 0;
+            int rootX = 0, rootY = 0, x = 0, y = 0;
+            unsigned int buttons = 0;
+
+            if (! XQueryPointer (display, window, &root, &child, &rootX, &rootY, &x, &y, &buttons) || child == 0)
+                return depth;
+
+            window = child;
+            ++depth;
+        }
+    }
+
     void moveTo (juce::Point<int> screen)   { XTestFakeMotionEvent (display, -1, screen.x, screen.y, 0); XFlush (display); }
     void press()                            { held = true;  XTestFakeButtonEvent (display, 1, 1, 0); XFlush (display); }
     void release()                          { held = false; XTestFakeButtonEvent (display, 1, 0, 0); XFlush (display); }
@@ -198,21 +223,14 @@ TEST_P (EditorClosedDuringADrag, HostHearsEveryGestureEndExactlyOnce)
         // The drive knob's centre in the full layout at half its design size.
         const auto knob = window.getScreenPosition() + juce::Point<int> (491, 341);
 
-        // The module maps its view in its own time, so a press that lands before the view is
-        // there reaches no knob (and begins nothing): then the button is let go and the
-        // press tried again.
-        for (int attempt = 0; attempt < 5 && gestures.begins == 0; ++attempt)
-        {
-            mouse.moveTo (knob);
-            pump (100);
-            mouse.press();
-
-            if (! pumpUntil ([&] { return gestures.begins > 0; }, 1000))
-            {
-                mouse.release();
-                pump (200);
-            }
-        }
+        // The module maps its view in its own time, and a press that lands before the view
+        // is there reaches no knob: the press waits until the view is under the pointer.
+        mouse.moveTo (knob);
+        ASSERT_TRUE (pumpUntil ([&] { return mouse.windowDepthUnderPointer() >= 3; }, 5000))
+            << "the module's view never appeared under the pointer";
+        pump (100);
+        mouse.press();
+        pumpUntil ([&] { return gestures.begins > 0; }, 5000);
 
         mouse.moveTo (knob.translated (0, -20));
         pumpUntil ([&] { return drive->getValue() > valueBefore; }, 3000);
