@@ -8,7 +8,6 @@
 #include "common/MessagePump.h"
 
 #include <cstdlib>
-#include <functional>
 #include <vector>
 
 #include <unistd.h>
@@ -79,23 +78,7 @@ public:
     static bool processIsGone (int pid)
     {
         const juce::File entry ("/proc/" + juce::String (pid));
-        pumpUntil ([&entry] { return ! entry.exists(); }, 5000);
-        return ! entry.exists();
-    }
-
-    /** Runs the message loop until the condition holds or the time is up. */
-    static void pumpUntil (const std::function<bool()>& condition, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition() && juce::Time::getMillisecondCounter() < end)
-        {
-            for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-            {
-            }
-
-            juce::Thread::sleep (10);
-        }
+        return pumpUntil ([&entry] { return ! entry.exists(); }, 5000);
     }
 
 private:

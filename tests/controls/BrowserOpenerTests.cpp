@@ -48,7 +48,7 @@ TEST (BrowserOpener, CollectsEveryLauncherAlsoAfterAQuietSpell)
         EXPECT_TRUE (RecordingBrowser::processIsGone (call.pid)) << call.arguments.joinIntoString ("|");
 
     // Nothing is left to collect now; a later launch must be collected all the same.
-    RecordingBrowser::pumpUntil ([] { return false; }, 1200);
+    KlammorTest::pumpFor (1200);
     ASSERT_TRUE (BrowserOpener::open (page + "/d"));
     calls = browser.waitForCalls (4);
     ASSERT_EQ (calls.size(), 4u);

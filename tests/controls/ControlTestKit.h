@@ -15,25 +15,9 @@
 
 namespace ControlTests
 {
-/** Runs every message that is waiting: posted callbacks, async updates, window events. */
-inline void pumpMessages()
-{
-    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue (true); ++i)
-    {
-    }
-}
+using KlammorTest::pumpMessages;
 
-/** Pumps for a while: for things that arrive from the window system or a timer. */
-inline void pumpMessagesFor (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-
-    while (juce::Time::getMillisecondCounter() < end)
-    {
-        pumpMessages();
-        juce::Thread::sleep (5);
-    }
-}
+inline void pumpMessagesFor (int milliseconds)   { KlammorTest::pumpFor (milliseconds); }
 
 //==============================================================================
 /** Remembers every help-line call in order. */

@@ -1,6 +1,7 @@
 // The editor window as a host opens it: through the built module's VST3 view, embedded
 // in a window of this program.
 
+#include "common/MessagePump.h"
 #include "host/HostedPlugin.h"
 #include "host/ScopedEnvironment.h"
 
@@ -21,16 +22,10 @@ int XQueryPointer (void* display, unsigned long window, unsigned long* rootRetur
                    int* rootX, int* rootY, int* windowX, int* windowY, unsigned int* buttons);
 }
 
-namespace juce
-{
-// The framework's own step of its message loop (what runDispatchLoopUntil repeats, which
-// is compiled only with modal loops enabled).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
-
 namespace
 {
 using KlammorHost::HostedPlugin;
+using KlammorTest::pumpUntil;
 
 class EditorWindowTest : public ::testing::Test
 {
@@ -52,27 +47,7 @@ protected:
         ASSERT_NE (plugin, nullptr) << error;
     }
 
-    static void pump (int milliseconds)
-    {
-        pumpUntil ([] { return false; }, milliseconds);
-    }
-
-    /** Runs the message loop until the condition holds or the time is up; true when it holds. */
-    static bool pumpUntil (const std::function<bool()>& condition, int timeoutMs)
-    {
-        const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) timeoutMs;
-
-        while (! condition())
-        {
-            if (juce::Time::getMillisecondCounter() >= end)
-                return false;
-
-            if (! juce::dispatchNextMessageOnSystemQueue (true))
-                juce::Thread::sleep (1);
-        }
-
-        return true;
-    }
+    static void pump (int milliseconds)       { KlammorTest::pumpFor (milliseconds); }
 
     /** Opens the editor in a window on the desktop, lets it paint, closes it; returns the
         size the module's view asked for.

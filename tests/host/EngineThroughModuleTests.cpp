@@ -1,19 +1,13 @@
 // The sound engine as a host meets it: through the built KLAMMOR.vst3, its factory and
 // the framework's VST3 wrapper.
 
+#include "common/MessagePump.h"
 #include "host/HostedPlugin.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
-
-namespace juce
-{
-    // The framework's own step of its message loop (it declares it the same way where it
-    // needs it): runs one pending message, or returns false when there is none.
-    bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-}
 
 namespace
 {
@@ -53,11 +47,7 @@ void prepareAndSettle (KlammorHost::HostedPlugin& plugin)
 {
     plugin.prepare (kRate, kBlock);
 
-    const auto deadline = juce::Time::getMillisecondCounter() + 2000;
-
-    while (plugin.instance().getLatencySamples() == 0 && juce::Time::getMillisecondCounter() < deadline)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
+    KlammorTest::pumpUntil ([&plugin] { return plugin.instance().getLatencySamples() != 0; }, 2000);
 }
 
 class EveryVoice : public ::testing::TestWithParam<int> {};
