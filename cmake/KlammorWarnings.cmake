@@ -14,18 +14,6 @@
 
 option (KLAMMOR_WARNINGS_AS_ERRORS "Treat warnings in the project's own sources as errors" OFF)
 
-function (klammor_collect_targets dir out_var)
-    get_property (targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
-    get_property (subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
-
-    foreach (sub IN LISTS subdirs)
-        klammor_collect_targets ("${sub}" sub_targets)
-        list (APPEND targets ${sub_targets})
-    endforeach()
-
-    set (${out_var} ${targets} PARENT_SCOPE)
-endfunction()
-
 function (klammor_collect_directories dir out_var)
     set (dirs "${dir}")
     get_property (subdirs DIRECTORY "${dir}" PROPERTY SUBDIRECTORIES)
@@ -41,8 +29,14 @@ endfunction()
 # Deferred to the end of the top-level directory, when every target exists, JUCE's plug-in
 # wrapper targets included.
 function (klammor_apply_warning_policy)
-    klammor_collect_targets ("${PROJECT_SOURCE_DIR}" targets)
     klammor_collect_directories ("${PROJECT_SOURCE_DIR}" directories)
+
+    set (targets)
+
+    foreach (dir IN LISTS directories)
+        get_property (dir_targets DIRECTORY "${dir}" PROPERTY BUILDSYSTEM_TARGETS)
+        list (APPEND targets ${dir_targets})
+    endforeach()
 
     set (juce_sources)
     set (juce_include_dirs "${JUCE_MODULES_DIR}")

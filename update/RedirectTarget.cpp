@@ -82,7 +82,8 @@ juce::String httpsRedirectTarget (const juce::String& currentAddress, const juce
         return {};
 
     const auto rest = target.substring (https.length());
-    const auto authority = rest.substring (0, rest.indexOfAnyOf ("/?") < 0 ? rest.length() : rest.indexOfAnyOf ("/?"));
+    const auto pathStart = rest.indexOfAnyOf ("/?");
+    const auto authority = pathStart < 0 ? rest : rest.substring (0, pathStart);
     const auto host = authority.fromLastOccurrenceOf ("@", false, false).upToFirstOccurrenceOf (":", false, false);
 
     if (host.isEmpty())
