@@ -17,8 +17,9 @@ KLAMMOR_SANITIZER_HOOK const char* __tsan_default_options();
 
 KLAMMOR_SANITIZER_HOOK const char* __asan_default_options()
 {
-    // Leak checking runs at every program's exit; a leak fails the program.
-    return "detect_leaks=1:check_initialization_order=1:strict_init_order=1";
+    // Leak checking runs at every program's exit; a leak fails the program. Some test
+    // programs run with a stand-in resolver preloaded ahead of the runtime.
+    return "detect_leaks=1:check_initialization_order=1:strict_init_order=1:verify_asan_link_order=0";
 }
 
 KLAMMOR_SANITIZER_HOOK const char* __lsan_default_options()

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake ninja-build g++ pkg-config ccache
     juce-modules-source
-    libgtest-dev libbenchmark-dev
+    libgtest-dev libbenchmark-dev libssl-dev
     xvfb xauth fonts-dejavu-core libxtst-dev
     clang-14 libclang-rt-14-dev
     espeak-ng

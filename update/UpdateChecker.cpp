@@ -1,42 +1,50 @@
 #include "update/UpdateChecker.h"
 
-#include "update/RedirectTarget.h"
+#include "update/CurlTransfer.h"
 #include "update/VersionRules.h"
+
+#if ! (JUCE_LINUX || JUCE_BSD)
+ #include "update/RedirectTarget.h"
+#endif
 
 namespace Klammor
 {
 
 namespace
 {
+    constexpr int stopTimeoutMs = 5000;
+
+   #if ! (JUCE_LINUX || JUCE_BSD)
     constexpr int connectionTimeoutMs = 3000;
     constexpr int maxRedirects = 3;
     constexpr int readChunkBytes = 256;
     constexpr size_t readLimitBytes = 2048;
-    constexpr int stopTimeoutMs = 5000;
+   #endif
 }
 
 //==============================================================================
-/** Makes a stream cancellable from the stopping thread for as long as it lives. Made
-    right after the stream, so it is gone before the stream is destroyed.
+/** Lets the stopping thread interrupt a request for as long as the request lives. Made
+    right after the request, so it is gone before the request ends.
 */
-class UpdateChecker::StreamInFlight
+class UpdateChecker::RequestInFlight
 {
 public:
-    StreamInFlight (UpdateChecker& c, juce::WebInputStream& stream)
+    RequestInFlight (UpdateChecker& c, std::function<void()> interrupt)
         : checker (c)
     {
-        const juce::ScopedLock sl (checker.streamLock);
-        checker.streamInFlight = &stream;
+        const juce::ScopedLock sl (checker.requestLock);
+        checker.interruptRequest = std::move (interrupt);
 
-        // An exit request raised before the stream was stored found nothing to cancel. The
-        // flag is set before the stopping thread takes the lock, so it is seen here.
+        // An exit request raised before the request was stored found nothing to
+        // interrupt. The flag is set before the stopping thread takes the lock, so it is
+        // seen here.
         exitRequested = checker.threadShouldExit();
     }
 
-    ~StreamInFlight()
+    ~RequestInFlight()
     {
-        const juce::ScopedLock sl (checker.streamLock);
-        checker.streamInFlight = nullptr;
+        const juce::ScopedLock sl (checker.requestLock);
+        checker.interruptRequest = nullptr;
     }
 
     bool exitRequested = false;
@@ -44,7 +52,7 @@ public:
 private:
     UpdateChecker& checker;
 
-    JUCE_DECLARE_NON_COPYABLE (StreamInFlight)
+    JUCE_DECLARE_NON_COPYABLE (RequestInFlight)
 };
 
 //==============================================================================
@@ -56,7 +64,7 @@ UpdateChecker::UpdateChecker()
 
 UpdateChecker::~UpdateChecker()
 {
-    // The exit request cancels the request in flight at once, so the pass ends well
+    // The exit request interrupts the request in flight at once, so the pass ends well
     // within the time-out and the thread is never killed.
     stopThread (stopTimeoutMs);
     removeListener (this);
@@ -74,12 +82,18 @@ void UpdateChecker::start (std::vector<juce::URL> addresses, ResultCallback call
 
 void UpdateChecker::exitSignalSent()
 {
-    // Runs on the stopping thread. The connection step and each read can wait on a stalled
-    // server far longer than the stop time-out allows; cancelling makes them return.
-    const juce::ScopedLock sl (streamLock);
+    // Runs on the stopping thread. A request can wait on a stalled server far longer than
+    // the stop time-out allows; interrupting it makes it return.
+    const juce::ScopedLock sl (requestLock);
 
-    if (streamInFlight != nullptr)
-        streamInFlight->cancel();
+    if (interruptRequest != nullptr)
+        interruptRequest();
+}
+
+juce::String& UpdateChecker::certificateFileOverride()
+{
+    static juce::String file;
+    return file;
 }
 
 //==============================================================================
@@ -102,6 +116,27 @@ void UpdateChecker::run()
         onResult (result);
 }
 
+#if JUCE_LINUX || JUCE_BSD
+
+UpdateInfo UpdateChecker::fetch (const juce::URL& address)
+{
+    // Taken as it stands: the request goes exactly to the address it was given.
+    CurlTransfer transfer (address.toString (true), certificateFileOverride());
+    const RequestInFlight inFlight (*this, [&transfer] { transfer.wake(); });
+
+    if (inFlight.exitRequested)
+        return {};
+
+    const auto answer = transfer.perform ([this] { return threadShouldExit(); });
+
+    if (! answer.received || threadShouldExit())
+        return {};
+
+    return readVersionDescription (answer.body.getData(), answer.body.getSize());
+}
+
+#else
+
 UpdateInfo UpdateChecker::fetch (const juce::URL& address)
 {
     auto current = address;
@@ -114,7 +149,7 @@ UpdateInfo UpdateChecker::fetch (const juce::URL& address)
         stream.withConnectionTimeout (connectionTimeoutMs)
               .withNumRedirectsToFollow (0);
 
-        const StreamInFlight inFlight (*this, stream);
+        const RequestInFlight inFlight (*this, [&stream] { stream.cancel(); });
 
         if (inFlight.exitRequested || ! stream.connect (nullptr) || stream.isError())
             return {};
@@ -127,8 +162,6 @@ UpdateInfo UpdateChecker::fetch (const juce::URL& address)
         if (redirects == maxRedirects)
             return {};
 
-        // The framework's curl back end loses the first header line of an answer, so a
-        // Location sent first counts as missing: the hop is refused like any other.
         const auto next = httpsRedirectTarget (current.toString (true),
                                                stream.getResponseHeaders()["Location"]);
 
@@ -159,5 +192,7 @@ UpdateInfo UpdateChecker::readAnswer (juce::WebInputStream& stream)
 
     return readVersionDescription (body.getData(), body.getDataSize());
 }
+
+#endif
 
 } // namespace Klammor

@@ -15,16 +15,15 @@ namespace Klammor
     decides the result, and the callback is called exactly once, on this thread, unless
     the checker is being destroyed. The network is never read on the caller's thread.
 
-    A pass is bounded: one connection per address with a 3000 ms connection time-out and
-    at most 3 redirects, each to https only, and reads of 256 bytes that stop once 2048
-    bytes are held.
+    A pass is bounded: one request per address with a 3000 ms connection time-out and at
+    most 3 redirects, each to https only, and a body taken in pieces of 256 bytes until
+    2048 or more are held.
 
-    A stalled server never makes the destructor kill the thread: the request in flight is
-    cancelled from the stopping thread as soon as the exit request is raised. Once the
-    connection is made (waiting for the answer, reading the body) the pass then ends at
-    once. While the connection or its TLS handshake is still being made, the framework's
-    HTTP client only notices the cancel when libcurl's connection time-out (3000 ms) ends
-    its wait, which is still well within the destructor's 5000 ms.
+    A stalled server or name server never makes the destructor wait: the exit request
+    wakes the request in flight from the stopping thread, and the pass ends at once in
+    every phase (name lookup, connecting, TLS handshake, waiting for the answer, reading
+    the body). On Linux the request is made through libcurl's own interface, which can be
+    woken in each of them; elsewhere through the framework's stream, cancelled the same way.
 */
 class UpdateChecker  : public juce::Thread,
                        private juce::Thread::Listener
@@ -47,28 +46,32 @@ public:
     void run() override;
 
 private:
-    class StreamInFlight;
+    class RequestInFlight;
+    friend class UpdateCheckerProbe;
 
-    /** Fetches and validates one address, following its redirects; a fresh result when it
-        gives nothing usable.
-    */
+    /** Fetches and validates one address; a fresh result when it gives nothing usable. */
     UpdateInfo fetch (const juce::URL& address);
 
+   #if ! (JUCE_LINUX || JUCE_BSD)
     /** Reads at most 2047 + 256 bytes of a connected answer and validates them. */
     UpdateInfo readAnswer (juce::WebInputStream& stream);
+   #endif
 
     /** Called on the stopping thread by signalThreadShouldExit. */
     void exitSignalSent() override;
+
+    /** A file of certificates that replaces the system's store; empty in the product. */
+    static juce::String& certificateFileOverride();
 
     // Written by start only while no pass runs, read by run only during a pass.
     std::vector<juce::URL> urls;
     ResultCallback onResult;
 
-    // The request the pass is waiting on, so that the stopping thread can cancel it. Set and
-    // cleared by the checker thread, which destroys a stream only after clearing it; the
-    // stopping thread calls cancel() only while holding the lock.
-    juce::CriticalSection streamLock;
-    juce::WebInputStream* streamInFlight = nullptr;
+    // Wakes or cancels the request the pass is waiting on, from the stopping thread. Set and
+    // cleared by the checker thread, which ends a request only after clearing it; the
+    // stopping thread calls it only while holding the lock.
+    juce::CriticalSection requestLock;
+    std::function<void()> interruptRequest;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (UpdateChecker)
 };

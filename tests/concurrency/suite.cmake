@@ -4,4 +4,4 @@ target_link_libraries (${target} PRIVATE X11::X11)
 
 # Reuses the update tests' loopback server kit for a proxy port that refuses every
 # connection, so the update check this test starts never leaves the machine.
-target_sources (${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/update/LocalHttpServer.cpp")
+klammor_use_local_servers (${target})

@@ -95,7 +95,7 @@ TEST (ManyInstances, SixtyFourInstancesPlayInParallelAndComeAndGoInRandomOrder)
     KlammorHostTest::ScopedTemporaryHome home;
 
     // Answers every request with 502 and counts them.
-    KlammorTest::LocalHttpServer proxy (KlammorTest::LocalHttpServer::Reply { 502, {}, {}, false, false, {} });
+    KlammorTest::LocalHttpServer proxy (KlammorTest::LocalHttpServer::Reply { 502, {}, {}, false, false, {}, {} });
     const KlammorHostTest::ScopedEnvironmentVariable httpsProxy ("https_proxy", "http://127.0.0.1:" + juce::String (proxy.getPort()));
     const KlammorHostTest::ScopedEnvironmentVariable noProxy ("no_proxy", "127.0.0.1,localhost");
 

@@ -13,7 +13,7 @@ target_link_libraries (${target} PRIVATE X11 Xtst)
 
 # The many-instances test counts the module's update requests with the update tests'
 # loopback server, used as a proxy that refuses them.
-target_sources (${target} PRIVATE "${CMAKE_CURRENT_SOURCE_DIR}/update/LocalHttpServer.cpp")
+klammor_use_local_servers (${target})
 
 # The tests that drag a knob of the module's view play the display's one mouse pointer
 # through the X server, so no other test may put a window under it or move it meanwhile.
@@ -28,3 +28,8 @@ file (WRITE "${pointerScript}"
       "endforeach()\n")
 # (A deferred call reads its arguments when it runs; EVAL fixes the path now.)
 cmake_language (EVAL CODE "cmake_language (DEFER CALL set_property DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES [[${pointerScript}]])")
+
+# The module's update check is sent to a proxy whose name never resolves, so that the
+# module can be released and unloaded while libcurl still waits for the lookup.
+add_dependencies (${target} klammor_stalled_lookups)
+set (suite_environment "LD_PRELOAD=${KLAMMOR_STALLED_LOOKUPS}")

@@ -1,12 +1,18 @@
 #include "update/LocalHttpServer.h"
 
+#include "update/TestCertificates.h"
+
+#include <openssl/ssl.h>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <stdexcept>
 
 namespace KlammorTest
@@ -51,26 +57,140 @@ namespace
         }
     }
 
-    void sendAll (int fd, const std::string& data)
+    /** One accepted client, spoken to in plain text or, when its first byte opens a TLS
+        handshake, over TLS with the test certificate. Reads and writes wait at most
+        20 ms, so the server can look at its stop flag between them.
+    */
+    class Connection
     {
-        size_t sent = 0;
-
-        while (sent < data.size())
+    public:
+        explicit Connection (int socketToUse)
+            : fd (socketToUse)
         {
-            const auto n = ::send (fd, data.data() + sent, data.size() - sent, MSG_NOSIGNAL);
-
-            if (n <= 0)
-                return;
-
-            sent += (size_t) n;
+            const timeval wait { 0, 20000 };
+            ::setsockopt (fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof (wait));
+            ::setsockopt (fd, SOL_SOCKET, SO_SNDTIMEO, &wait, sizeof (wait));
         }
-    }
+
+        ~Connection()
+        {
+            if (ssl != nullptr)
+                SSL_free (ssl);
+
+            ::shutdown (fd, SHUT_RDWR);
+            ::close (fd);
+        }
+
+        /** Waits for the client's first byte and sets up TLS when it asks for it; false
+            when the client went away first or the server is stopping.
+        */
+        bool open (const std::atomic<bool>& stopping)
+        {
+            unsigned char first = 0;
+
+            for (;;)
+            {
+                if (stopping)
+                    return false;
+
+                const auto n = ::recv (fd, &first, 1, MSG_PEEK);
+
+                if (n == 1)
+                    break;
+
+                if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                    return false;
+            }
+
+            if (first != 0x16)
+                return true;
+
+            ssl = SSL_new (TestCertificates::serverContext());
+
+            if (ssl == nullptr || SSL_set_fd (ssl, fd) != 1)
+                return false;
+
+            while (! stopping)
+            {
+                const auto result = SSL_accept (ssl);
+
+                if (result == 1)
+                    return true;
+
+                if (! shouldRetry (result))
+                    return false;
+            }
+
+            return false;
+        }
+
+        /** Bytes read, 0 when the client has closed, -1 when nothing came in time, -2 on
+            an error.
+        */
+        long receive (char* buffer, size_t size)
+        {
+            if (ssl != nullptr)
+            {
+                const auto n = SSL_read (ssl, buffer, (int) size);
+
+                if (n > 0)
+                    return n;
+
+                if (SSL_get_error (ssl, n) == SSL_ERROR_ZERO_RETURN)
+                    return 0;
+
+                return shouldRetry (n) ? -1 : -2;
+            }
+
+            const auto n = ::recv (fd, buffer, size, 0);
+
+            if (n >= 0)
+                return (long) n;
+
+            return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? -1 : -2;
+        }
+
+        /** Bytes sent, -1 when none could be sent in time, -2 once the client has gone. */
+        long sendSome (const char* data, size_t size)
+        {
+            if (ssl != nullptr)
+            {
+                const auto n = SSL_write (ssl, data, (int) size);
+
+                if (n > 0)
+                    return n;
+
+                return shouldRetry (n) ? -1 : -2;
+            }
+
+            const auto n = ::send (fd, data, size, MSG_NOSIGNAL);
+
+            if (n > 0)
+                return (long) n;
+
+            return n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) ? -1 : -2;
+        }
+
+    private:
+        bool shouldRetry (int result) const
+        {
+            const auto error = SSL_get_error (ssl, result);
+            return error == SSL_ERROR_WANT_READ || error == SSL_ERROR_WANT_WRITE
+                || (error == SSL_ERROR_SYSCALL && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
+        }
+
+        int fd;
+        SSL* ssl = nullptr;
+    };
 }
 
 //==============================================================================
 LocalHttpServer::LocalHttpServer (Handler h)
     : handler (std::move (h))
 {
+    // A client that hangs up while TLS is writing to it must not end the test program.
+    ::signal (SIGPIPE, SIG_IGN);
+
     listener = bindLoopbackSocket (port);
 
     if (::listen (listener, 16) != 0)
@@ -105,7 +225,7 @@ LocalHttpServer::~LocalHttpServer()
 
 juce::URL LocalHttpServer::url (const std::string& path) const
 {
-    return juce::URL ("http://127.0.0.1:" + juce::String (port) + juce::String (path));
+    return juce::URL ("https://127.0.0.1:" + juce::String (port) + juce::String (path));
 }
 
 int LocalHttpServer::getNumRequests() const
@@ -170,18 +290,21 @@ void LocalHttpServer::acceptLoop()
 
 void LocalHttpServer::serve (int client)
 {
+    Connection connection (client);
+
+    if (! connection.open (stopping))
+        return;
+
     // Read the request head; the clients under test send no body.
     std::string request;
     char buffer[1024];
 
     while (! stopping && request.find ("\r\n\r\n") == std::string::npos && request.size() < 65536)
     {
-        pollfd waitFor { client, POLLIN, 0 };
+        const auto n = connection.receive (buffer, sizeof (buffer));
 
-        if (::poll (&waitFor, 1, 20) <= 0)
+        if (n == -1)
             continue;
-
-        const auto n = ::recv (client, buffer, sizeof (buffer), 0);
 
         if (n <= 0)
             break;
@@ -206,49 +329,48 @@ void LocalHttpServer::serve (int client)
             changed.wait (lock, [this] { return released || stopping; });
     }
 
+    auto send = [this, &connection] (const std::string& data)
+    {
+        for (size_t sent = 0; sent < data.size();)
+        {
+            if (stopping)
+                return false;
+
+            const auto n = connection.sendSome (data.data() + sent, data.size() - sent);
+
+            if (n == -1)
+                continue;
+
+            if (n < 0)
+                return false;
+
+            sent += (size_t) n;
+            bytesSent += (size_t) n;
+        }
+
+        return ! stopping;
+    };
+
     if (reply.write != nullptr && ! stopping)
     {
-        reply.write ([this, client] (const std::string& data)
-        {
-            for (size_t sent = 0; sent < data.size();)
-            {
-                if (stopping)
-                    return false;
-
-                pollfd waitFor { client, POLLOUT, 0 };
-
-                if (::poll (&waitFor, 1, 20) <= 0)
-                    continue;
-
-                const auto n = ::send (client, data.data() + sent, data.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
-
-                if (n <= 0)
-                    return false;
-
-                sent += (size_t) n;
-                bytesSent += (size_t) n;
-            }
-
-            return ! stopping;
-        });
+        reply.write (send);
     }
     else if (! reply.hangUp && ! stopping)
     {
-        std::string response = "HTTP/1.1 " + std::to_string (reply.status) + " " + reasonPhrase (reply.status) + "\r\n"
-                             + "Content-Type: application/json\r\n"
-                             + "Content-Length: " + std::to_string (reply.body.size()) + "\r\n"
-                             + "Connection: close\r\n";
+        std::string response = "HTTP/1.1 " + std::to_string (reply.status) + " " + reasonPhrase (reply.status) + "\r\n";
+
+        for (const auto& line : reply.headersFirst)
+            response += line + "\r\n";
+
+        response += "Content-Type: application/json\r\n"
+                    "Content-Length: " + std::to_string (reply.body.size()) + "\r\n"
+                    "Connection: close\r\n";
 
         for (const auto& line : reply.extraHeaders)
             response += line + "\r\n";
 
-        const auto whole = response + "\r\n" + reply.body;
-        sendAll (client, whole);
-        bytesSent += whole.size();
+        send (response + "\r\n" + reply.body);
     }
-
-    ::shutdown (client, SHUT_RDWR);
-    ::close (client);
 }
 
 //==============================================================================
@@ -264,7 +386,7 @@ RefusingPort::~RefusingPort()
 
 juce::URL RefusingPort::url (const std::string& path) const
 {
-    return juce::URL ("http://127.0.0.1:" + juce::String (port) + juce::String (path));
+    return juce::URL ("https://127.0.0.1:" + juce::String (port) + juce::String (path));
 }
 
 //==============================================================================
@@ -397,7 +519,7 @@ FullBacklogPort::~FullBacklogPort()
 
 juce::URL FullBacklogPort::url (const std::string& path) const
 {
-    return juce::URL ("http://127.0.0.1:" + juce::String (port) + juce::String (path));
+    return juce::URL ("https://127.0.0.1:" + juce::String (port) + juce::String (path));
 }
 
 } // namespace KlammorTest

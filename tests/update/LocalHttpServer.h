@@ -14,7 +14,9 @@ namespace KlammorTest
 {
 
 /** A small HTTP/1.1 server on 127.0.0.1, on a free port chosen by the system, running in
-    the test's own process.
+    the test's own process. A client that opens with a TLS handshake is answered over TLS
+    with the test certificate (see TestCertificates), any other in plain text, as a proxy
+    is spoken to.
 
     Every connection is served on its own thread: the request head is read, the handler
     picks the reply from the request target, and the reply is sent with "Connection:
@@ -39,6 +41,8 @@ public:
             trickle, never end, or break off half-way.
         */
         std::function<void (const std::function<bool (const std::string&)>& send)> write;
+
+        std::vector<std::string> headersFirst;  // whole lines sent right after the status line
     };
 
     /** Called on a connection thread with the request target (the path, or for a
@@ -52,7 +56,7 @@ public:
 
     int getPort() const noexcept    { return port; }
 
-    /** "http://127.0.0.1:<port>" followed by the path. */
+    /** "https://127.0.0.1:<port>" followed by the path. */
     juce::URL url (const std::string& path) const;
 
     int getNumRequests() const;

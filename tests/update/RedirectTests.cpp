@@ -12,7 +12,6 @@ namespace
 {
 using KlammorTest::LocalHttpServer;
 using KlammorTest::ResultCollector;
-using KlammorTest::SilentListener;
 using Klammor::UpdateChecker;
 using Klammor::UpdateService;
 using Klammor::UpdateServiceProbe;
@@ -98,74 +97,102 @@ INSTANTIATE_TEST_SUITE_P (Locations, RedirectResolution, ::testing::Values (
 ));
 
 //==============================================================================
-/** Two servers on 127.0.0.1: "redirecting" answers /start with the case's redirect and
-    every other path with a valid description, like "target" always does. A hop that was
-    followed shows up as a request other than /start.
+/** Two https servers on 127.0.0.1. "redirecting" answers /start and /hop1, /hop2, ... with
+    the case's chain of redirects (their Location sent as the first header, the way the
+    framework's own client used to lose it) and any other path with a valid description,
+    as "target" always does. Each redirect is built from the two servers' ports.
 */
+using Chain = std::vector<std::vector<std::string>>;
+
 struct RedirectCase
 {
     const char* name;
-    std::function<std::vector<std::string> (int targetPort)> headers;   // of the 302 at /start
+    std::function<Chain (int redirectingPort, int targetPort)> chain;
 };
 
 void PrintTo (const RedirectCase& c, std::ostream* os)  { *os << c.name; }
 
 const std::string validDescription = "{\"latest\": \"9.9.9\", \"url\": \"https://" KLAMMOR_WEB_HOST "/x\"}";
 
-std::string plainTarget (int port)
+std::string at (const char* scheme, int port, const std::string& path = "/version.json")
 {
-    return "http://127.0.0.1:" + std::to_string (port) + "/version.json";
+    return std::string (scheme) + "://127.0.0.1:" + std::to_string (port) + path;
 }
 
-const RedirectCase refusedRedirects[] {
-    { "absoluteHttp",       [] (int port) { return std::vector<std::string> { "Location: " + plainTarget (port) }; } },
-    { "schemeRelative",     [] (int port) { return std::vector<std::string> { "Location: //127.0.0.1:" + std::to_string (port) + "/version.json" }; } },
-    { "absolutePath",       [] (int)      { return std::vector<std::string> { "Location: /version.json" }; } },
-    { "relativePath",       [] (int)      { return std::vector<std::string> { "Location: version.json" }; } },
-    { "twoLocations",       [] (int port) { return std::vector<std::string> { "Location: " + plainTarget (port), "Location: " + plainTarget (port) }; } },
-    { "garbledLocation",    [] (int port) { return std::vector<std::string> { "Location: " + plainTarget (port) + " x" }; } },
-    { "noLocation",         [] (int)      { return std::vector<std::string>(); } },
-};
+std::vector<std::string> location (const std::string& where)   { return { "Location: " + where }; }
 
-class RefusedRedirect  : public ::testing::TestWithParam<RedirectCase>
+/** The path that answers with the chain's redirect number `index`. */
+std::string hopPath (size_t index)   { return index == 0 ? "/start" : "/hop" + std::to_string (index); }
+
+LocalHttpServer::Handler answer (std::shared_ptr<Chain> chain)
 {
-protected:
-    static LocalHttpServer::Handler answer (std::vector<std::string> redirectHeaders)
+    return [chain] (const std::string& target)
     {
-        return [redirectHeaders] (const std::string& target)
-        {
-            Reply reply;
-            reply.body = validDescription;
+        Reply reply;
+        reply.body = validDescription;
 
-            // The redirect carries a valid description too: a client that took its body
-            // for the answer would report it.
-            if (target == "/start")
+        // A redirect carries a valid description too: a client that took its body for
+        // the answer would report it.
+        for (size_t i = 0; chain != nullptr && i < chain->size(); ++i)
+        {
+            if (target == hopPath (i))
             {
                 reply.status = 302;
-                reply.extraHeaders = redirectHeaders;
+                reply.headersFirst = (*chain)[i];
             }
+        }
 
-            return reply;
-        };
-    }
+        return reply;
+    };
+}
 
+class RedirectChain  : public ::testing::TestWithParam<RedirectCase>
+{
+protected:
     void SetUp() override
     {
-        redirecting = std::make_unique<LocalHttpServer> (answer (GetParam().headers (target.getPort())));
+        *chain = GetParam().chain (redirecting.getPort(), target.getPort());
     }
 
-    /** True when a request other than /start reached either server. */
-    bool anyHopFollowed() const
+    /** Requests that were not part of the chain: any at the target, or one at the
+        redirecting server outside its chain of redirects.
+    */
+    int requestsPastTheChain() const
     {
-        for (const auto& t : redirecting->getRequestTargets())
-            if (t != "/start")
-                return true;
+        int count = target.getNumRequests();
 
-        return target.getNumRequests() > 0;
+        for (const auto& t : redirecting.getRequestTargets())
+        {
+            bool inChain = false;
+
+            for (size_t i = 0; i < chain->size(); ++i)
+                inChain = inChain || t == hopPath (i);
+
+            count += inChain ? 0 : 1;
+        }
+
+        return count;
     }
 
-    LocalHttpServer target { answer ({}) };
-    std::unique_ptr<LocalHttpServer> redirecting;
+    std::shared_ptr<Chain> chain = std::make_shared<Chain>();
+    LocalHttpServer target { answer (nullptr) };
+    LocalHttpServer redirecting { answer (chain) };
+};
+
+//==============================================================================
+// Hops that must not be followed: plain http anywhere in a chain, a fourth redirect, and
+// redirects whose Location is missing, repeated or garbled.
+class RefusedRedirect  : public RedirectChain {};
+
+const RedirectCase refusedRedirects[] {
+    { "absoluteHttp",       [] (int, int t) { return Chain { location (at ("http", t)) }; } },
+    { "httpAfterHttpsHop",  [] (int, int t) { return Chain { location ("/hop1"), location (at ("http", t)) }; } },
+    { "httpAsThirdHop",     [] (int r, int t) { return Chain { location (at ("https", r, "/hop1")), location ("hop2"), location (at ("http", t)) }; } },
+    { "fourthRedirect",     [] (int, int t) { return Chain { location ("/hop1"), location ("/hop2"), location ("/hop3"), location (at ("https", t)) }; } },
+    { "otherScheme",        [] (int, int t) { return Chain { location (at ("ftp", t)) }; } },
+    { "twoLocations",       [] (int, int t) { return Chain { { "Location: " + at ("http", t), "Location: " + at ("http", t) } }; } },
+    { "garbledLocation",    [] (int, int t) { return Chain { location (at ("http", t) + " x") }; } },
+    { "noLocation",         [] (int, int)   { return Chain { {} }; } },
 };
 
 TEST_P (RefusedRedirect, CheckerGivesNoAnswerAndFetchesNothingMore)
@@ -173,7 +200,7 @@ TEST_P (RefusedRedirect, CheckerGivesNoAnswerAndFetchesNothingMore)
     ResultCollector collector;
     UpdateChecker checker;
 
-    checker.start ({ redirecting->url ("/start") }, collector.callback());
+    checker.start ({ redirecting.url ("/start") }, collector.callback());
     ASSERT_TRUE (checker.waitForThreadToExit (20000));
 
     const auto results = collector.getResults();
@@ -181,7 +208,7 @@ TEST_P (RefusedRedirect, CheckerGivesNoAnswerAndFetchesNothingMore)
     EXPECT_EQ (results[0].status, 0);
     EXPECT_EQ (results[0].latestVersion, -1);
     EXPECT_TRUE (results[0].url.isEmpty());
-    EXPECT_FALSE (anyHopFollowed());
+    EXPECT_EQ (requestsPastTheChain(), 0);
 }
 
 TEST_P (RefusedRedirect, ServiceStoresNothing)
@@ -189,7 +216,7 @@ TEST_P (RefusedRedirect, ServiceStoresNothing)
     KlammorTest::ScopedTemporaryHome home;
     auto service = UpdateService::getInstance();
 
-    UpdateServiceProbe::startCheckOn (*service, { redirecting->url ("/start") });
+    UpdateServiceProbe::startCheckOn (*service, { redirecting.url ("/start") });
     ASSERT_TRUE (UpdateServiceProbe::waitForCheckToEnd (*service, 20000));
 
     EXPECT_EQ (service->latestVersion.load(), 0);
@@ -201,11 +228,11 @@ TEST_P (RefusedRedirect, ServiceStoresNothing)
 
 TEST_P (RefusedRedirect, FallbackIsStillTried)
 {
-    LocalHttpServer fallback (answer ({}));
+    LocalHttpServer fallback (answer (nullptr));
     ResultCollector collector;
     UpdateChecker checker;
 
-    checker.start ({ redirecting->url ("/start"), fallback.url ("/fallback.json") }, collector.callback());
+    checker.start ({ redirecting.url ("/start"), fallback.url ("/fallback.json") }, collector.callback());
     ASSERT_TRUE (checker.waitForThreadToExit (20000));
 
     const auto results = collector.getResults();
@@ -213,33 +240,71 @@ TEST_P (RefusedRedirect, FallbackIsStillTried)
     EXPECT_EQ (results[0].status, 1);
     EXPECT_EQ (results[0].latestVersion, 90909);
     EXPECT_EQ (fallback.getRequestTargets(), std::vector<std::string> { "/fallback.json" });
-    EXPECT_FALSE (anyHopFollowed());
+    EXPECT_EQ (requestsPastTheChain(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P (Hops, RefusedRedirect, ::testing::ValuesIn (refusedRedirects),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 //==============================================================================
-// No test server offers https that this machine trusts, so a followed https hop is seen
-// where it begins: the client opens a TLS handshake (a record starting with 0x16) at the
-// address the redirect named.
-TEST (Redirect, HttpsHopIsFollowed)
+// https hops are followed, up to three of them, however the Location is written.
+class FollowedRedirect  : public RedirectChain {};
+
+const RedirectCase followedRedirects[] {
+    { "absoluteHttps",      [] (int, int t) { return Chain { location (at ("https", t)) }; } },
+    { "noSpaceAfterColon",  [] (int, int t) { return Chain { { "Location:" + at ("https", t) } }; } },
+    { "schemeRelative",     [] (int, int t) { return Chain { location ("//127.0.0.1:" + std::to_string (t) + "/version.json") }; } },
+    { "absolutePath",       [] (int, int)   { return Chain { location ("/version.json") }; } },
+    { "relativePath",       [] (int, int)   { return Chain { location ("version.json") }; } },
+    { "threeHops",          [] (int, int t) { return Chain { location ("/hop1"), location ("hop2"), location (at ("https", t)) }; } },
+};
+
+TEST_P (FollowedRedirect, CheckerReadsTheAnswerAtTheEndOfTheChain)
 {
-    SilentListener tls;
-    Reply redirect;
-    redirect.status = 302;
-    redirect.extraHeaders = { "Location: https://127.0.0.1:" + std::to_string (tls.getPort()) + "/version.json" };
-    LocalHttpServer redirecting (redirect);
-
     ResultCollector collector;
-    auto checker = std::make_unique<UpdateChecker>();
-    checker->start ({ redirecting.url ("/start") }, collector.callback());
+    UpdateChecker checker;
 
-    ASSERT_TRUE (tls.waitForFirstBytes (10000)) << "the https hop was never tried";
-    EXPECT_EQ (tls.getFirstBytes().front(), '\x16');
+    checker.start ({ redirecting.url ("/start") }, collector.callback());
+    ASSERT_TRUE (checker.waitForThreadToExit (20000));
 
-    checker.reset();
-    EXPECT_TRUE (collector.getResults().empty());
+    const auto results = collector.getResults();
+    ASSERT_EQ (results.size(), 1u);
+    EXPECT_EQ (results[0].status, 1);
+    EXPECT_EQ (results[0].latestVersion, 90909);
+    EXPECT_EQ (requestsPastTheChain(), 1) << "the answer must come from exactly one request past the redirects";
+    EXPECT_EQ (redirecting.getNumRequests() + target.getNumRequests(), (int) chain->size() + 1);
+}
+
+TEST_P (FollowedRedirect, ServiceStoresTheAnswer)
+{
+    KlammorTest::ScopedTemporaryHome home;
+    auto service = UpdateService::getInstance();
+
+    UpdateServiceProbe::startCheckOn (*service, { redirecting.url ("/start") });
+    ASSERT_TRUE (UpdateServiceProbe::waitForCheckToEnd (*service, 20000));
+
+    EXPECT_EQ (service->latestVersion.load(), 90909);
+    EXPECT_EQ (KlammorTest::readSetting ("latestVersion"), "90909");
+}
+
+INSTANTIATE_TEST_SUITE_P (Hops, FollowedRedirect, ::testing::ValuesIn (followedRedirects),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+//==============================================================================
+// A plain http address is never even asked: only https is ever requested.
+TEST (Redirect, PlainHttpAddressIsNeverRequested)
+{
+    LocalHttpServer server (answer (nullptr));
+    ResultCollector collector;
+    UpdateChecker checker;
+
+    checker.start ({ juce::URL (at ("http", server.getPort())) }, collector.callback());
+    ASSERT_TRUE (checker.waitForThreadToExit (20000));
+
+    const auto results = collector.getResults();
+    ASSERT_EQ (results.size(), 1u);
+    EXPECT_EQ (results[0].status, 0);
+    EXPECT_EQ (server.getNumRequests(), 0);
 }
 
 } // namespace

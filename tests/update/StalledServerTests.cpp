@@ -1,11 +1,11 @@
-// Update servers that stall a request in each of its phases: a connection attempt nobody
-// takes up, a TLS handshake nobody answers, headers that never end, an answer that never
-// comes, a body that trickles in. Each one stays just above libcurl's own low-speed limit
-// or below its time-outs, so nothing but the checker's own exit request ends the pass.
-// Destroying the checker, or the service that owns it, at any moment of such a request
-// returns within the stop time-out, at once when a connection has been made: the thread
-// is never killed (which aborts the host), nothing is logged, no callback follows and
-// nothing is stored. The destruction times are written to the test log.
+// Update servers that stall a request in each of its phases: a name server that never
+// answers, a connection attempt nobody takes up, a TLS handshake nobody answers, headers
+// that never end, an answer that never comes, a body that trickles in. Each one stays
+// just above libcurl's own low-speed limit or below its time-outs, so nothing but the
+// checker's own exit request ends the pass. Destroying the checker, or the service that
+// owns it, at any moment of such a request returns at once: the host never waits on the
+// network, the thread is never killed (which aborts the host), nothing is logged, no
+// callback follows and nothing is stored. The destruction times are written to the log.
 
 #include "update/TestSupport.h"
 
@@ -26,15 +26,10 @@ using Klammor::UpdateServiceProbe;
 using Reply = LocalHttpServer::Reply;
 using Send = std::function<bool (const std::string&)>;
 
-// Behaviour bounds, not speed figures. Once a connection is made, the request in flight
-// is cancelled at once rather than waited for, so destruction ends far below the
-// destructor's 5000 ms stop time-out. While the connection or its TLS handshake is still
-// being made, the framework's HTTP client on Linux sleeps until libcurl's next timer, the
-// 3000 ms connection time-out, and a cancel cannot wake it: there the bound is that
-// time-out with a margin for a loaded machine, still clear of the stop time-out at which
-// the thread would be killed.
-constexpr double cancelledBoundMs = 1500.0;
-constexpr double connectingBoundMs = 4000.0;
+// A behaviour bound, not a speed figure: the request in flight is woken at once in every
+// phase, so destruction ends far below the destructor's 5000 ms stop time-out and below
+// libcurl's 3000 ms connection time-out, with a wide margin for a loaded machine.
+constexpr double destructionBoundMs = 1500.0;
 
 /** Sends `piece` ten times a second until the client goes or the server stops: 12 bytes
     or more make it more than libcurl's limit of 100 bytes a second, so that limit never
@@ -64,7 +59,7 @@ struct StallCase
 {
     const char* name;
     std::function<StalledServer()> make;
-    double destructionBoundMs;
+    bool stallsTheLookup = false;
 };
 
 void PrintTo (const StallCase& c, std::ostream* os)  { *os << c.name; }
@@ -106,6 +101,12 @@ StalledServer stalledHandshake()
     return { { listener }, { listener->url ("https", "/version.json") } };
 }
 
+StalledServer lookupNeverAnswered()
+{
+    // The stand-in name server preloaded into this program stalls every ".stall" name.
+    return { {}, { juce::URL ("https://klammor-updates.stall/version.json") } };
+}
+
 StalledServer connectionNeverTakenUp()
 {
     auto port = std::make_shared<FullBacklogPort>();
@@ -122,12 +123,13 @@ StalledServer refusedPrimaryThenSlowHeaders()
 }
 
 const StallCase stallCases[] {
-    { "connectionNeverTakenUp",        connectionNeverTakenUp,        connectingBoundMs },
-    { "stalledHandshake",              stalledHandshake,              connectingBoundMs },
-    { "slowHeaders",                   slowHeaders,                   cancelledBoundMs },
-    { "neverAnswers",                  neverAnswers,                  cancelledBoundMs },
-    { "tricklingBody",                 tricklingBody,                 cancelledBoundMs },
-    { "refusedPrimaryThenSlowHeaders", refusedPrimaryThenSlowHeaders, cancelledBoundMs },
+    { "lookupNeverAnswered",           lookupNeverAnswered,           true },
+    { "connectionNeverTakenUp",        connectionNeverTakenUp },
+    { "stalledHandshake",              stalledHandshake },
+    { "slowHeaders",                   slowHeaders },
+    { "neverAnswers",                  neverAnswers },
+    { "tricklingBody",                 tricklingBody },
+    { "refusedPrimaryThenSlowHeaders", refusedPrimaryThenSlowHeaders },
 };
 
 // Milliseconds from the start of the pass to the destruction: before the first request is
@@ -182,6 +184,26 @@ protected:
         return what + " / " + stall().name + " after " + std::to_string (moment()) + " ms";
     }
 
+    void SetUp() override
+    {
+        ASSERT_TRUE (KlammorTest::StalledLookups::loaded()) << "the stand-in name server is not preloaded";
+        lookupsBefore = KlammorTest::StalledLookups::started();
+    }
+
+    /** Once the pass has had time to begin, a stalled lookup must really be waiting when
+        the destruction starts, or the case would prove nothing.
+    */
+    void expectLookupStalled() const
+    {
+        if (stall().stallsTheLookup && moment() >= 400)
+        {
+            EXPECT_GT (KlammorTest::StalledLookups::started(), lookupsBefore);
+            EXPECT_GT (KlammorTest::StalledLookups::pending(), 0);
+        }
+    }
+
+    int lookupsBefore = 0;
+
     ScopedLogCapture log;
 };
 
@@ -194,10 +216,11 @@ TEST_P (StalledRequest, DestroyingTheCheckerEndsThePassAtOnce)
 
     checker->start (server.urls, collector.callback());
     std::this_thread::sleep_for (std::chrono::milliseconds (moment()));
+    expectLookupStalled();
 
     const auto elapsed = millisecondsToRun ([&] { checker.reset(); });
     report (describe ("checker"), elapsed);
-    EXPECT_LT (elapsed, stall().destructionBoundMs);
+    EXPECT_LT (elapsed, destructionBoundMs);
 
     // Give a stray callback the chance to show up before looking.
     std::this_thread::sleep_for (std::chrono::milliseconds (200));
@@ -214,10 +237,11 @@ TEST_P (StalledRequest, ReleasingTheLastHolderEndsTheServiceAtOnce)
     std::weak_ptr<UpdateService> watch = service;
     UpdateServiceProbe::startCheckOn (*service, server.urls);
     std::this_thread::sleep_for (std::chrono::milliseconds (moment()));
+    expectLookupStalled();
 
     const auto elapsed = millisecondsToRun ([&] { service.reset(); });
     report (describe ("service"), elapsed);
-    EXPECT_LT (elapsed, stall().destructionBoundMs);
+    EXPECT_LT (elapsed, destructionBoundMs);
     EXPECT_TRUE (watch.expired());
     EXPECT_TRUE (log.getLines().isEmpty()) << log.getLines().joinIntoString ("\n");
 

@@ -1,8 +1,12 @@
 #include "update/TestSupport.h"
 
+#include "update/TestCertificates.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+
+#include <dlfcn.h>
 
 namespace KlammorTest
 {
@@ -17,7 +21,8 @@ namespace
     }
 
     /** libcurl takes proxies from the environment. Requests to 127.0.0.1 always go
-        direct, and every other request goes to a local port that refuses it.
+        direct, and every other request goes to a local port that refuses it. Checkers
+        trust the local servers' certificate.
     */
     class LoopbackOnlyNetwork  : public ::testing::Environment
     {
@@ -29,9 +34,13 @@ namespace
             for (auto* name : { "http_proxy", "HTTP_PROXY", "HTTPS_PROXY", "all_proxy", "ALL_PROXY" })
                 unsetenv (name);
 
-            setenv ("no_proxy", "127.0.0.1,localhost", 1);
-            setenv ("NO_PROXY", "127.0.0.1,localhost", 1);
+            // Names under ".stall" go direct too, so their lookups reach the stand-in name
+            // server rather than a proxy.
+            setenv ("no_proxy", "127.0.0.1,localhost,stall", 1);
+            setenv ("NO_PROXY", "127.0.0.1,localhost,stall", 1);
             setenv ("https_proxy", refusingProxyAddress().toRawUTF8(), 1);
+
+            Klammor::UpdateCheckerProbe::trustOnly (TestCertificates::authorityFile());
         }
 
         void TearDown() override
@@ -122,6 +131,21 @@ ScopedHttpsProxy::~ScopedHttpsProxy()
 {
     setenv ("https_proxy", refusingProxyAddress().toRawUTF8(), 1);
 }
+
+//==============================================================================
+namespace
+{
+    int callCounter (const char* name)
+    {
+        using Counter = int (*)();
+        const auto counter = reinterpret_cast<Counter> (dlsym (RTLD_DEFAULT, name));
+        return counter != nullptr ? counter() : -1;
+    }
+}
+
+bool StalledLookups::loaded()   { return dlsym (RTLD_DEFAULT, "klammorStalledLookupsStarted") != nullptr; }
+int StalledLookups::started()   { return callCounter ("klammorStalledLookupsStarted"); }
+int StalledLookups::pending()   { return callCounter ("klammorStalledLookupsPending"); }
 
 //==============================================================================
 juce::String readSetting (const juce::String& key)

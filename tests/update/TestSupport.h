@@ -10,6 +10,18 @@
 namespace Klammor
 {
 
+/** Lets the tests make every checker of this program trust their own certificate
+    authority in place of the system's store, so the local servers can speak https.
+*/
+class UpdateCheckerProbe
+{
+public:
+    static void trustOnly (const juce::File& certificates)
+    {
+        UpdateChecker::certificateFileOverride() = certificates.getFullPathName();
+    }
+};
+
 /** Lets the tests read and move the service's private check state, under its lock. */
 class UpdateServiceProbe
 {
@@ -101,6 +113,21 @@ class ScopedHttpsProxy
 public:
     explicit ScopedHttpsProxy (int proxyPort);
     ~ScopedHttpsProxy();
+};
+
+/** The stand-in name server preloaded into this program (tests/common/StalledLookups.cpp),
+    which stalls every lookup of a name ending in ".stall".
+*/
+struct StalledLookups
+{
+    /** False when the program runs without the stand-in, so a stalled lookup would fail
+        at once and prove nothing.
+    */
+    static bool loaded();
+
+    /** Lookups of ".stall" names begun so far, and those still stalled. */
+    static int started();
+    static int pending();
 };
 
 /** The settings file's values as another reader sees them (a fresh PropertiesFile). */
