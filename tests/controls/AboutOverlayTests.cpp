@@ -250,7 +250,7 @@ TEST_F (AboutCardShown, LinkAndSupportButtonHandTheirExactAddressesToTheLauncher
         EXPECT_EQ (call.arguments.size(), 1) << call.arguments.joinIntoString ("|");
         EXPECT_EQ (call.arguments[0], c.address);
         EXPECT_EQ (call.parentPid, (int) getpid()) << c.address << ": something stood between the card and the launcher";
-        EXPECT_TRUE (RecordingBrowser::processIsGone (call.pid)) << c.address << ": the launcher was left behind as a zombie";
+        EXPECT_TRUE (RecordingBrowser::leftNothingToCollect (call.pid)) << c.address << ": the launcher was left behind as a zombie";
         EXPECT_TRUE (overlay.isVisible());
     }
 }

@@ -31,7 +31,7 @@ TEST (BrowserOpener, RefusesAnythingButAnHttpsAddressAndStartsNothingForIt)
 
     ASSERT_EQ (calls.size(), 1u);
     EXPECT_EQ (calls.front().arguments.joinIntoString ("|"), page);
-    EXPECT_TRUE (RecordingBrowser::processIsGone (calls.front().pid));
+    EXPECT_TRUE (RecordingBrowser::leftNothingToCollect (calls.front().pid));
 }
 
 TEST (BrowserOpener, CollectsEveryLauncherAlsoAfterAQuietSpell)
@@ -45,7 +45,7 @@ TEST (BrowserOpener, CollectsEveryLauncherAlsoAfterAQuietSpell)
     ASSERT_EQ (calls.size(), 3u);
 
     for (const auto& call : calls)
-        EXPECT_TRUE (RecordingBrowser::processIsGone (call.pid)) << call.arguments.joinIntoString ("|");
+        EXPECT_TRUE (RecordingBrowser::leftNothingToCollect (call.pid)) << call.arguments.joinIntoString ("|");
 
     // Nothing is left to collect now; a later launch must be collected all the same.
     KlammorTest::pumpFor (1200);
@@ -56,6 +56,6 @@ TEST (BrowserOpener, CollectsEveryLauncherAlsoAfterAQuietSpell)
     const auto last = std::find_if (calls.begin(), calls.end(),
                                     [] (const auto& call) { return call.arguments[0] == page + "/d"; });
     ASSERT_NE (last, calls.end());
-    EXPECT_TRUE (RecordingBrowser::processIsGone (last->pid));
+    EXPECT_TRUE (RecordingBrowser::leftNothingToCollect (last->pid));
 }
 } // namespace

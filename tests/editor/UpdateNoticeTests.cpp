@@ -256,7 +256,7 @@ TEST_P (HostileAddressTest, ReachesTheLauncherAsOneUnchangedArgumentAndRunsNothi
     EXPECT_EQ (call.arguments[0], row.trusted ? address : KlammorAudioProcessorEditor::productPage());
     EXPECT_EQ (call.parentPid, (int) getpid()) << "something stood between the editor and the launcher";
     EXPECT_FALSE (browser.marker().exists()) << "the address ran a command";
-    EXPECT_TRUE (RecordingBrowser::processIsGone (call.pid)) << "the launcher was left behind as a zombie";
+    EXPECT_TRUE (RecordingBrowser::leftNothingToCollect (call.pid)) << "the launcher was left behind as a zombie";
 }
 
 INSTANTIATE_TEST_SUITE_P (Editor, HostileAddressTest,
