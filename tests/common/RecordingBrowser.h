@@ -44,12 +44,13 @@ public:
         // One file per call, written whole and then renamed, so a reader never sees half
         // of one. Fields end with a NUL byte: any text can stand in an argument. The
         // kernel's status line of the script's own process gives its group and session.
+        // Programs are named by their full paths, so the script works whatever PATH holds.
         const auto script = folder.getChildFile ("xdg-open");
         script.replaceWithText ("#!/bin/sh\n"
                                 "record='" + calls.getFullPathName() + "'/$$\n"
-                                "{ printf '%s\\000' \"$$\" \"$PPID\" \"$(cat /proc/$$/stat)\"; for a in \"$@\"; do printf '%s\\000' \"$a\"; done; } > \"$record.part\"\n"
-                                "mv \"$record.part\" \"$record.call\"\n"
-                                + juce::String (afterwards == Afterwards::staysOpen ? "exec sleep 30\n" : ""),
+                                "{ printf '%s\\000' \"$$\" \"$PPID\" \"$(/bin/cat /proc/$$/stat)\"; for a in \"$@\"; do printf '%s\\000' \"$a\"; done; } > \"$record.part\"\n"
+                                "/bin/mv \"$record.part\" \"$record.call\"\n"
+                                + juce::String (afterwards == Afterwards::staysOpen ? "exec /bin/sleep 30\n" : ""),
                                 false, false, "\n");
         script.setExecutePermission (true);
 
@@ -64,7 +65,10 @@ public:
     }
 
     /** A file no test creates: a hostile address names it in a command that would make it. */
-    juce::File marker() const      { return folder.getChildFile ("marker"); }
+    juce::File marker() const              { return folder.getChildFile ("marker"); }
+
+    /** The folder that holds the stand-in, first on PATH. */
+    juce::File launcherFolder() const      { return folder; }
 
     /** Every call recorded so far, after waiting up to 5 s for at least `count` of them. */
     std::vector<Call> waitForCalls (size_t count = 1) const
