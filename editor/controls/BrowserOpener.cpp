@@ -4,10 +4,12 @@
 
 #if JUCE_LINUX || JUCE_BSD
  #include <cerrno>
+ #include <csignal>
  #include <limits>
  #include <string>
 
  #include <fcntl.h>
+ #include <pthread.h>
  #include <sys/syscall.h>
  #include <sys/wait.h>
  #include <unistd.h>
@@ -72,11 +74,25 @@ namespace
         The launcher keeps nothing of the host's: its standard streams lead to /dev/null
         and every other descriptor (audio devices, sockets, the window connection) is
         closed, so a browser that runs on after the host has let go of a device cannot hold
-        it open.
+        it open. A signal the host ignores (a broken pipe, say) would stay ignored for the
+        browser too, so every signal gets its default action back; only then are they
+        unblocked again, so that no handler of the host's ever runs in here.
     */
     [[noreturn]] void becomeLauncher (const char* path, char* const* arguments, char* const* environment,
                                       int maxDescriptor)
     {
+        struct sigaction defaultAction {};
+        defaultAction.sa_handler = SIG_DFL;
+
+        // Some numbers cannot be changed (KILL, STOP, those the C library keeps): those
+        // calls fail and change nothing.
+        for (int signalNumber = 1; signalNumber < NSIG; ++signalNumber)
+            sigaction (signalNumber, &defaultAction, nullptr);
+
+        sigset_t noSignals;
+        sigemptyset (&noSignals);
+        sigprocmask (SIG_SETMASK, &noSignals, nullptr);
+
         const auto nullDevice = open ("/dev/null", O_RDWR);
 
         if (nullDevice < 0)
@@ -120,7 +136,16 @@ namespace
         char* const* const environment = environ;
         const auto maxDescriptor = descriptorLimit();
 
+        // Blocked through the fork, so that until the launcher has reset them no signal
+        // can run a handler of the host's in the new processes.
+        sigset_t allSignals, hostSignals;
+        sigfillset (&allSignals);
+        pthread_sigmask (SIG_SETMASK, &allSignals, &hostSignals);
+
         const auto middle = fork();
+
+        if (middle != 0)
+            pthread_sigmask (SIG_SETMASK, &hostSignals, nullptr);
 
         if (middle < 0)
             return false;

@@ -15,9 +15,10 @@ namespace Klammor::UI
     The launcher may run as long as the browser it becomes, longer than the plug-in is
     loaded, so it is started detached: in a session of its own, adopted by init (or the
     desktop's subreaper) rather than a child of the host, with /dev/null for its standard
-    streams and none of the host's other descriptors. Nothing is left for the host to collect or wait for when it
-    unloads the plug-in, and the browser holds none of the host's devices or sockets open.
-    Other platforms keep the framework's own launch.
+    streams, none of the host's other descriptors and no signal ignored. Nothing is left
+    for the host to collect or wait for when it unloads the plug-in, and the browser holds
+    none of the host's devices or sockets open. Other platforms keep the framework's own
+    launch.
 
     Only "https://" addresses are opened. Everything the window links to is one; an
     address from the update answer or the settings file that is not could point at a page

@@ -144,9 +144,24 @@ std::vector<int> zombieChildren()
     return result;
 }
 
+/** The signals a process ignores, as the kernel lists them in /proc/<pid>/status. */
+std::string ignoredSignalsOf (int pid)
+{
+    juce::StringArray lines;
+    lines.addLines (juce::File ("/proc/" + juce::String (pid) + "/status").loadFileAsString());
+
+    for (const auto& line : lines)
+        if (line.startsWith ("SigIgn:"))
+            return line.fromFirstOccurrenceOf (":", false, false).trim().toStdString();
+
+    return "<missing>";
+}
+
 /** A browser that stays open, as the launcher does for as long as the browser it became
-    runs, started while this process holds a descriptor that every program it starts would
-    take over unless the opener closes it, as a host holds its audio devices and sockets.
+    runs. It is started while this process holds what every program it starts would take
+    over unless the opener prevents it, as a host does: a descriptor open (a host holds its
+    audio devices and sockets) and a signal ignored (a host that writes to sockets ignores
+    broken pipes).
 */
 class OpenBrowser  : public ::testing::Test
 {
@@ -155,6 +170,11 @@ protected:
     {
         ASSERT_EQ (pipe (hostDescriptors), 0);
         ASSERT_EQ (fcntl (hostDescriptors[0], F_GETFD) & FD_CLOEXEC, 0) << "the descriptor would not be handed on anyway";
+
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        ASSERT_EQ (sigaction (SIGPIPE, &ignore, &hostBrokenPipeAction), 0);
+        brokenPipeChanged = true;
 
         ASSERT_TRUE (BrowserOpener::open (page));
         const auto calls = browser.waitForCalls();
@@ -174,10 +194,15 @@ protected:
         for (auto descriptor : hostDescriptors)
             if (descriptor >= 0)
                 close (descriptor);
+
+        if (brokenPipeChanged)
+            sigaction (SIGPIPE, &hostBrokenPipeAction, nullptr);
     }
 
     RecordingBrowser browser { RecordingBrowser::Afterwards::staysOpen };
     int hostDescriptors[2] = { -1, -1 };
+    struct sigaction hostBrokenPipeAction {};
+    bool brokenPipeChanged = false;
     int launcher = 0;
 };
 
@@ -195,6 +220,13 @@ TEST_F (OpenBrowser, LauncherHoldsNothingButTheNullDeviceOnItsThreeStandardStrea
 {
     const std::map<int, std::string> expected { { 0, "/dev/null" }, { 1, "/dev/null" }, { 2, "/dev/null" } };
     EXPECT_EQ (openDescriptorsOf (launcher), expected);
+}
+
+TEST_F (OpenBrowser, LauncherIgnoresNoSignal)
+{
+    // A blocked signal is not checked here: the shell of a launcher script unblocks all
+    // of them itself, while one ignored when it starts stays ignored for good.
+    EXPECT_EQ (ignoredSignalsOf (launcher), "0000000000000000");
 }
 
 TEST_F (OpenBrowser, UnloadingWhileTheBrowserRunsLeavesNoZombieInTheHost)
