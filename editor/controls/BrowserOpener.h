@@ -8,13 +8,23 @@ namespace Klammor::UI
 
     Every address the window opens goes through here. On Linux the framework would hand
     the address to "/bin/sh -c" inside double quotes, where "$(...)", backticks or a quote
-    in a downloaded address would run as commands. Here the browser launcher is started
-    directly, with the address as its one argument, so nothing in it is ever read by a
-    shell; the finished launcher is collected on the message thread so it leaves no
-    zombie process in the host. Other platforms keep the framework's own launch.
+    in a downloaded address would run as commands. Here the browser launcher (xdg-open,
+    found on PATH) is started directly, with the address as its one argument, so nothing
+    in it is ever read by a shell.
 
-    Only "https://" addresses are opened: everything the window links to is one, and such
-    an address can never be taken for an option by the launcher. Message thread only.
+    The launcher may run as long as the browser it becomes, longer than the plug-in is
+    loaded, so it is started detached: in a session of its own, adopted by init (or the
+    desktop's subreaper) rather than a child of the host, with /dev/null for its standard
+    streams, none of the host's other descriptors and no signal ignored. Nothing is left
+    for the host to collect or wait for when it unloads the plug-in, and the browser holds
+    none of the host's devices or sockets open. Other platforms keep the framework's own
+    launch.
+
+    Only "https://" addresses are opened. Everything the window links to is one; an
+    address from the update answer or the settings file that is not could point at a page
+    anyone on the way can change, or at a file or another program on the computer; and an
+    address that starts with "https://" can never be taken for an option by the launcher.
+    Message thread only.
 */
 struct BrowserOpener
 {

@@ -1,11 +1,14 @@
 #pragma once
 
 // A stand-in for the desktop's browser launcher: an "xdg-open" script, first on PATH for
-// the helper's life, that writes down every call (its process, its parent and each
-// argument exactly as it arrived) and ends at once. Tests use it to see what the editor
-// really hands to the launcher, and whether anything in an address ran as a command.
+// the helper's life, that writes down every call (its process, its parent, its process
+// group and session, and each argument exactly as it arrived). By default it then ends at
+// once; it can also stay running, as the real launcher does while the browser it became
+// is open. Tests use it to see what the editor really hands to the launcher, whether
+// anything in an address ran as a command, and what the launcher took over from the host.
 
 #include "common/MessagePump.h"
+#include "common/ProcessStatus.h"
 
 #include <cstdlib>
 #include <vector>
@@ -22,20 +25,32 @@ public:
     {
         int pid = 0;
         int parentPid = 0;
+        int processGroup = 0;
+        int session = 0;
         juce::StringArray arguments;
     };
 
-    RecordingBrowser()
+    /** What the stand-in does once it has written the call down. */
+    enum class Afterwards
+    {
+        ends,
+        staysOpen       // becomes a long sleep in the same process, until a test kills it
+    };
+
+    explicit RecordingBrowser (Afterwards afterwards = Afterwards::ends)
     {
         calls.createDirectory();
 
         // One file per call, written whole and then renamed, so a reader never sees half
-        // of one. Fields end with a NUL byte: any text can stand in an argument.
+        // of one. Fields end with a NUL byte: any text can stand in an argument. The
+        // kernel's status line of the script's own process gives its group and session.
+        // Programs are named by their full paths, so the script works whatever PATH holds.
         const auto script = folder.getChildFile ("xdg-open");
         script.replaceWithText ("#!/bin/sh\n"
                                 "record='" + calls.getFullPathName() + "'/$$\n"
-                                "{ printf '%s\\000' \"$$\" \"$PPID\"; for a in \"$@\"; do printf '%s\\000' \"$a\"; done; } > \"$record.part\"\n"
-                                "mv \"$record.part\" \"$record.call\"\n",
+                                "{ printf '%s\\000' \"$$\" \"$PPID\" \"$(/bin/cat /proc/$$/stat)\"; for a in \"$@\"; do printf '%s\\000' \"$a\"; done; } > \"$record.part\"\n"
+                                "/bin/mv \"$record.part\" \"$record.call\"\n"
+                                + juce::String (afterwards == Afterwards::staysOpen ? "exec /bin/sleep 30\n" : ""),
                                 false, false, "\n");
         script.setExecutePermission (true);
 
@@ -50,7 +65,10 @@ public:
     }
 
     /** A file no test creates: a hostile address names it in a command that would make it. */
-    juce::File marker() const      { return folder.getChildFile ("marker"); }
+    juce::File marker() const              { return folder.getChildFile ("marker"); }
+
+    /** The folder that holds the stand-in, first on PATH. */
+    juce::File launcherFolder() const      { return folder; }
 
     /** Every call recorded so far, after waiting up to 5 s for at least `count` of them. */
     std::vector<Call> waitForCalls (size_t count = 1) const
@@ -71,14 +89,37 @@ public:
         return all.front().arguments[0];
     }
 
-    /** True once the process has gone completely: a finished process that nobody has
-        collected still has its entry, in state Z. Pumps the message loop for up to 5 s
-        while it waits, so the message thread can collect it.
+    /** True once the process has ended and left nothing for this process to collect: its
+        entry has gone, or it waits only for another parent, the one that adopted it (init
+        or a subreaper collects it in its own time). A finished child of this process that
+        nobody collects stays behind in state Z. Pumps the message loop for up to 5 s while
+        it waits, so the message thread could collect a child of its own.
     */
-    static bool processIsGone (int pid)
+    static bool leftNothingToCollect (int pid)
     {
-        const juce::File entry ("/proc/" + juce::String (pid));
-        return pumpUntil ([&entry] { return ! entry.exists(); }, 5000);
+        return pumpUntil ([pid]
+                          {
+                              const auto status = ProcessStatus::of (pid);
+                              return ! status.has_value() || (status->state == 'Z' && status->parentPid != (int) getpid());
+                          },
+                          5000);
+    }
+
+    /** For a stand-in that stays open: true once the process of a call has become the
+        long sleep and is asleep in it, after waiting up to 5 s. Before that the shell
+        still holds its script open, and the program opens its libraries and locale files
+        while it starts: only from then on does the process hold just what it was given.
+    */
+    static bool isStayingOpen (int pid)
+    {
+        const juce::File name ("/proc/" + juce::String (pid) + "/comm");
+
+        return pumpUntil ([pid, &name]
+                          {
+                              const auto status = ProcessStatus::of (pid);
+                              return status.has_value() && status->state == 'S' && name.loadFileAsString().trim() == "sleep";
+                          },
+                          5000);
     }
 
 private:
@@ -103,13 +144,17 @@ private:
                 }
             }
 
-            if (fields.size() < 2)
+            const auto status = ProcessStatus::parse (fields[2]);
+
+            if (fields.size() < 3 || ! status.has_value())
                 continue;
 
             Call call;
             call.pid = fields[0].getIntValue();
             call.parentPid = fields[1].getIntValue();
-            fields.removeRange (0, 2);
+            call.processGroup = status->processGroup;
+            call.session = status->session;
+            fields.removeRange (0, 3);
             call.arguments = fields;
             result.push_back (call);
         }

@@ -249,8 +249,9 @@ TEST_F (AboutCardShown, LinkAndSupportButtonHandTheirExactAddressesToTheLauncher
         const auto& call = calls.front();
         EXPECT_EQ (call.arguments.size(), 1) << call.arguments.joinIntoString ("|");
         EXPECT_EQ (call.arguments[0], c.address);
-        EXPECT_EQ (call.parentPid, (int) getpid()) << c.address << ": something stood between the card and the launcher";
-        EXPECT_TRUE (RecordingBrowser::processIsGone (call.pid)) << c.address << ": the launcher was left behind as a zombie";
+        EXPECT_NE (call.parentPid, (int) getpid()) << c.address << ": the launcher is a child of the host";
+        EXPECT_NE (call.session, (int) getsid (0)) << c.address << ": the launcher is in the host's session";
+        EXPECT_TRUE (RecordingBrowser::leftNothingToCollect (call.pid)) << c.address << ": the launcher was left behind as a zombie";
         EXPECT_TRUE (overlay.isVisible());
     }
 }

@@ -254,9 +254,10 @@ TEST_P (HostileAddressTest, ReachesTheLauncherAsOneUnchangedArgumentAndRunsNothi
     const auto& call = calls.front();
     EXPECT_EQ (call.arguments.size(), 1) << call.arguments.joinIntoString ("|");
     EXPECT_EQ (call.arguments[0], row.trusted ? address : KlammorAudioProcessorEditor::productPage());
-    EXPECT_EQ (call.parentPid, (int) getpid()) << "something stood between the editor and the launcher";
+    EXPECT_NE (call.parentPid, (int) getpid()) << "the launcher is a child of the host";
+    EXPECT_NE (call.session, (int) getsid (0)) << "the launcher is in the host's session";
     EXPECT_FALSE (browser.marker().exists()) << "the address ran a command";
-    EXPECT_TRUE (RecordingBrowser::processIsGone (call.pid)) << "the launcher was left behind as a zombie";
+    EXPECT_TRUE (RecordingBrowser::leftNothingToCollect (call.pid)) << "the launcher was left behind as a zombie";
 }
 
 INSTANTIATE_TEST_SUITE_P (Editor, HostileAddressTest,
