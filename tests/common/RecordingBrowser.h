@@ -1,7 +1,7 @@
 #pragma once
 
 // A stand-in for the desktop's browser launcher: an "xdg-open" script, first on PATH for
-// the helper's life, that writes down every call (its process, its parent, its process
+// the object's life, that writes down every call (its process, its parent, its process
 // group and session, and each argument exactly as it arrived). By default it then ends at
 // once; it can also stay running, as the real launcher does while the browser it became
 // is open. Tests use it to see what the editor really hands to the launcher, whether

@@ -105,8 +105,12 @@ TEST (UnloadDuringLookup, ReleaseReturnsAtOnceAndTheProcessOutlivesTheLookup)
     factory->release();
     EXPECT_TRUE (moduleExit());
     EXPECT_EQ (dlclose (handle), 0);
+
+   #if ! (KLAMMOR_SANITIZE_ADDRESS || KLAMMOR_SANITIZE_THREAD)
+    // (The sanitizer builds keep the module loaded; see the top-level CMakeLists.txt.)
     EXPECT_EQ (dlopen (binary.getFullPathName().toRawUTF8(), RTLD_NOW | RTLD_NOLOAD), nullptr)
         << "the module is still loaded, so this case proves less than it should";
+   #endif
 
     // The lookup is still waiting; once the stand-in lets it go, libcurl's resolver
     // thread finishes and cleans up. Reaching the end of the test alive is the check.

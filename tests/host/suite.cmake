@@ -32,4 +32,13 @@ cmake_language (EVAL CODE "cmake_language (DEFER CALL set_property DIRECTORY APP
 # The module's update check is sent to a proxy whose name never resolves, so that the
 # module can be released and unloaded while libcurl still waits for the lookup.
 add_dependencies (${target} klammor_stalled_lookups)
-set (suite_environment "LD_PRELOAD=${KLAMMOR_STALLED_LOOKUPS}")
+list (APPEND suite_properties ENVIRONMENT "LD_PRELOAD=${KLAMMOR_STALLED_LOOKUPS}")
+
+# gcc 12's LeakSanitizer can fail at exit while it walks the thread-local storage of the
+# libraries loaded at run time (the module, its libcurl and the X11 libraries that both
+# copies of the framework load and unload): once one of them is gone, it reads a stale
+# entry of the C library's table. The programs of this folder therefore leave that
+# storage out of the leak search; everything else is still searched.
+if (KLAMMOR_SANITIZE STREQUAL "address")
+    list (APPEND suite_properties ENVIRONMENT_MODIFICATION "LSAN_OPTIONS=set:use_tls=0")
+endif()

@@ -197,8 +197,8 @@ TEST_P (HostileServer, PassEndsWithAFreshResultAndNothingElse)
 }
 
 // Destroyed while the server keeps it busy, the checker is gone within 5000 ms, and no
-// callback follows. (Servers that fail fast have ended the pass by then: their one
-// callback, with a fresh result, has already come.)
+// callback follows. (Servers that fail fast end the pass first: their one callback, with
+// a fresh result, has already come.)
 TEST_P (HostileServer, DestructionEndsThePassWithinItsBound)
 {
     const auto& c = GetParam();
@@ -208,7 +208,13 @@ TEST_P (HostileServer, DestructionEndsThePassWithinItsBound)
 
     checker->start ({ server.url (firstPath (c)) }, collector.callback());
     ASSERT_TRUE (server.waitForRequests (1, 10000));
-    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+
+    // A server that fails fast is waited for (TLS handshakes take their time under the
+    // sanitizers); one that keeps the checker busy is given a moment to do so.
+    if (c.keepsCheckerBusy)
+        std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    else
+        ASSERT_TRUE (collector.waitForResults (1, 10000));
 
     const auto before = juce::Time::getMillisecondCounterHiRes();
     checker.reset();

@@ -1,8 +1,10 @@
 #include "update/LocalHttpServer.h"
 
-#include "update/TestCertificates.h"
+#if KLAMMOR_LOCAL_SERVERS_TLS
+ #include "update/TestCertificates.h"
 
-#include <openssl/ssl.h>
+ #include <openssl/ssl.h>
+#endif
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -58,8 +60,9 @@ namespace
     }
 
     /** One accepted client, spoken to in plain text or, when its first byte opens a TLS
-        handshake, over TLS with the test certificate. Reads and writes wait at most
-        20 ms, so the server can look at its stop flag between them.
+        handshake, over TLS with the test certificate (in programs built without TLS such
+        a client is turned away). Reads and writes wait at most 20 ms, so the server can
+        look at its stop flag between them.
     */
     class Connection
     {
@@ -74,8 +77,10 @@ namespace
 
         ~Connection()
         {
+           #if KLAMMOR_LOCAL_SERVERS_TLS
             if (ssl != nullptr)
                 SSL_free (ssl);
+           #endif
 
             ::shutdown (fd, SHUT_RDWR);
             ::close (fd);
@@ -105,6 +110,7 @@ namespace
             if (first != 0x16)
                 return true;
 
+           #if KLAMMOR_LOCAL_SERVERS_TLS
             ssl = SSL_new (TestCertificates::serverContext());
 
             if (ssl == nullptr || SSL_set_fd (ssl, fd) != 1)
@@ -120,6 +126,7 @@ namespace
                 if (! shouldRetry (result))
                     return false;
             }
+           #endif
 
             return false;
         }
@@ -129,6 +136,7 @@ namespace
         */
         long receive (char* buffer, size_t size)
         {
+           #if KLAMMOR_LOCAL_SERVERS_TLS
             if (ssl != nullptr)
             {
                 const auto n = SSL_read (ssl, buffer, (int) size);
@@ -141,6 +149,7 @@ namespace
 
                 return shouldRetry (n) ? -1 : -2;
             }
+           #endif
 
             const auto n = ::recv (fd, buffer, size, 0);
 
@@ -153,6 +162,7 @@ namespace
         /** Bytes sent, -1 when none could be sent in time, -2 once the client has gone. */
         long sendSome (const char* data, size_t size)
         {
+           #if KLAMMOR_LOCAL_SERVERS_TLS
             if (ssl != nullptr)
             {
                 const auto n = SSL_write (ssl, data, (int) size);
@@ -162,6 +172,7 @@ namespace
 
                 return shouldRetry (n) ? -1 : -2;
             }
+           #endif
 
             const auto n = ::send (fd, data, size, MSG_NOSIGNAL);
 
@@ -172,6 +183,7 @@ namespace
         }
 
     private:
+       #if KLAMMOR_LOCAL_SERVERS_TLS
         bool shouldRetry (int result) const
         {
             const auto error = SSL_get_error (ssl, result);
@@ -179,8 +191,10 @@ namespace
                 || (error == SSL_ERROR_SYSCALL && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR));
         }
 
-        int fd;
         SSL* ssl = nullptr;
+       #endif
+
+        int fd;
     };
 }
 
