@@ -13,6 +13,7 @@ namespace
 using KlammorTest::LocalHttpServer;
 using KlammorTest::ResultCollector;
 using Klammor::UpdateChecker;
+using Klammor::UpdateInfo;
 using Klammor::UpdateService;
 using Klammor::UpdateServiceProbe;
 using Reply = LocalHttpServer::Reply;
@@ -174,6 +175,28 @@ protected:
         return count;
     }
 
+    /** One pass of a fresh checker over /start and then the given addresses. */
+    std::vector<UpdateInfo> checkFromStart (std::vector<juce::URL> thenTry = {})
+    {
+        ResultCollector collector;
+        UpdateChecker checker;
+
+        thenTry.insert (thenTry.begin(), redirecting.url ("/start"));
+        checker.start (std::move (thenTry), collector.callback());
+        EXPECT_TRUE (checker.waitForThreadToExit (20000));
+        return collector.getResults();
+    }
+
+    /** One check of a fresh service (in this test's own home) over /start. */
+    std::shared_ptr<UpdateService> serviceCheckFromStart()
+    {
+        auto service = UpdateService::getInstance();
+        UpdateServiceProbe::startCheckOn (*service, { redirecting.url ("/start") });
+        EXPECT_TRUE (UpdateServiceProbe::waitForCheckToEnd (*service, 20000));
+        return service;
+    }
+
+    KlammorTest::ScopedTemporaryHome home;
     std::shared_ptr<Chain> chain = std::make_shared<Chain>();
     LocalHttpServer target { answer (nullptr) };
     LocalHttpServer redirecting { answer (chain) };
@@ -197,13 +220,8 @@ const RedirectCase refusedRedirects[] {
 
 TEST_P (RefusedRedirect, CheckerGivesNoAnswerAndFetchesNothingMore)
 {
-    ResultCollector collector;
-    UpdateChecker checker;
+    const auto results = checkFromStart();
 
-    checker.start ({ redirecting.url ("/start") }, collector.callback());
-    ASSERT_TRUE (checker.waitForThreadToExit (20000));
-
-    const auto results = collector.getResults();
     ASSERT_EQ (results.size(), 1u);
     EXPECT_EQ (results[0].status, 0);
     EXPECT_EQ (results[0].latestVersion, -1);
@@ -213,11 +231,7 @@ TEST_P (RefusedRedirect, CheckerGivesNoAnswerAndFetchesNothingMore)
 
 TEST_P (RefusedRedirect, ServiceStoresNothing)
 {
-    KlammorTest::ScopedTemporaryHome home;
-    auto service = UpdateService::getInstance();
-
-    UpdateServiceProbe::startCheckOn (*service, { redirecting.url ("/start") });
-    ASSERT_TRUE (UpdateServiceProbe::waitForCheckToEnd (*service, 20000));
+    const auto service = serviceCheckFromStart();
 
     EXPECT_EQ (service->latestVersion.load(), 0);
     EXPECT_EQ (UpdateServiceProbe::lastUpdateCheck (*service), 0);
@@ -229,13 +243,8 @@ TEST_P (RefusedRedirect, ServiceStoresNothing)
 TEST_P (RefusedRedirect, FallbackIsStillTried)
 {
     LocalHttpServer fallback (answer (nullptr));
-    ResultCollector collector;
-    UpdateChecker checker;
+    const auto results = checkFromStart ({ fallback.url ("/fallback.json") });
 
-    checker.start ({ redirecting.url ("/start"), fallback.url ("/fallback.json") }, collector.callback());
-    ASSERT_TRUE (checker.waitForThreadToExit (20000));
-
-    const auto results = collector.getResults();
     ASSERT_EQ (results.size(), 1u);
     EXPECT_EQ (results[0].status, 1);
     EXPECT_EQ (results[0].latestVersion, 90909);
@@ -261,13 +270,8 @@ const RedirectCase followedRedirects[] {
 
 TEST_P (FollowedRedirect, CheckerReadsTheAnswerAtTheEndOfTheChain)
 {
-    ResultCollector collector;
-    UpdateChecker checker;
+    const auto results = checkFromStart();
 
-    checker.start ({ redirecting.url ("/start") }, collector.callback());
-    ASSERT_TRUE (checker.waitForThreadToExit (20000));
-
-    const auto results = collector.getResults();
     ASSERT_EQ (results.size(), 1u);
     EXPECT_EQ (results[0].status, 1);
     EXPECT_EQ (results[0].latestVersion, 90909);
@@ -277,11 +281,7 @@ TEST_P (FollowedRedirect, CheckerReadsTheAnswerAtTheEndOfTheChain)
 
 TEST_P (FollowedRedirect, ServiceStoresTheAnswer)
 {
-    KlammorTest::ScopedTemporaryHome home;
-    auto service = UpdateService::getInstance();
-
-    UpdateServiceProbe::startCheckOn (*service, { redirecting.url ("/start") });
-    ASSERT_TRUE (UpdateServiceProbe::waitForCheckToEnd (*service, 20000));
+    const auto service = serviceCheckFromStart();
 
     EXPECT_EQ (service->latestVersion.load(), 90909);
     EXPECT_EQ (KlammorTest::readSetting ("latestVersion"), "90909");
