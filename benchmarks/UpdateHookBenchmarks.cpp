@@ -1,7 +1,8 @@
 // How long the host waits for a new plug-in instance when the update host cannot be
 // reached or accepts the connection and then says nothing. The constructor only starts
 // the check on the checker thread, so neither case should cost more than making the
-// processor itself.
+// processor itself. And how long the host waits to be rid of an instance whose check is
+// still waiting for that silent host: the request in flight is woken, not waited for.
 //
 // The maker's web host is reached through libcurl, which takes its proxy from the
 // environment: for the run of each benchmark HTTPS requests are sent to a port on
@@ -180,6 +181,29 @@ void processorConstructionStalled (benchmark::State& state)
     processorConstruction (state, StandInHost::Behaviour::stalls);
 }
 
+// The last instance goes while its check waits for an answer that never comes: the
+// service, and with it the checker, is destroyed on the host's thread.
+void processorReleaseDuringStalledCheck (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    TemporaryHome home;
+    ScopedEnvironmentVariable homeVariable ("HOME", home.folder.getFullPathName());
+
+    StandInHost host (StandInHost::Behaviour::stalls);
+    ScopedEnvironmentVariable proxy ("https_proxy", host.getProxyAddress());
+    ScopedEnvironmentVariable proxyUpper ("HTTPS_PROXY", host.getProxyAddress());
+
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        auto processor = std::make_unique<KlammorAudioProcessor>();
+        juce::Thread::sleep (200);   // the request has been sent and waits
+        state.ResumeTiming();
+
+        processor.reset();
+    }
+}
+
 // For comparison: another instance already holds the service and has checked, so the
 // constructor neither makes a service nor starts a check.
 void processorConstructionServiceHeld (benchmark::State& state)
@@ -206,3 +230,4 @@ void processorConstructionServiceHeld (benchmark::State& state)
 BENCHMARK (processorConstructionUnreachable)->Unit (benchmark::kMicrosecond)->Iterations (200);
 BENCHMARK (processorConstructionStalled)->Unit (benchmark::kMicrosecond)->Iterations (200);
 BENCHMARK (processorConstructionServiceHeld)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processorReleaseDuringStalledCheck)->Unit (benchmark::kMillisecond)->Iterations (20);
