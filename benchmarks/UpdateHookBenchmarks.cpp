@@ -145,16 +145,27 @@ struct TemporaryHome
     juce::File folder { juce::File::createTempFile ("klammor-bench-home") };
 };
 
+/** What each benchmark runs in: the framework, a temporary home, and the update host's
+    requests sent to a stand-in through the proxy setting.
+*/
+struct StandInWorld
+{
+    explicit StandInWorld (StandInHost::Behaviour behaviour) : host (behaviour) {}
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    TemporaryHome home;
+    ScopedEnvironmentVariable homeVariable { "HOME", home.folder.getFullPathName() };
+
+    StandInHost host;
+    ScopedEnvironmentVariable proxy { "https_proxy", host.getProxyAddress() };
+    ScopedEnvironmentVariable proxyUpper { "HTTPS_PROXY", host.getProxyAddress() };
+};
+
 //==============================================================================
 void processorConstruction (benchmark::State& state, StandInHost::Behaviour behaviour)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    TemporaryHome home;
-    ScopedEnvironmentVariable homeVariable ("HOME", home.folder.getFullPathName());
-
-    StandInHost host (behaviour);
-    ScopedEnvironmentVariable proxy ("https_proxy", host.getProxyAddress());
-    ScopedEnvironmentVariable proxyUpper ("HTTPS_PROXY", host.getProxyAddress());
+    StandInWorld world (behaviour);
+    auto& host = world.host;
 
     for (auto _ : state)
     {
@@ -185,13 +196,7 @@ void processorConstructionStalled (benchmark::State& state)
 // service, and with it the checker, is destroyed on the host's thread.
 void processorReleaseDuringStalledCheck (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    TemporaryHome home;
-    ScopedEnvironmentVariable homeVariable ("HOME", home.folder.getFullPathName());
-
-    StandInHost host (StandInHost::Behaviour::stalls);
-    ScopedEnvironmentVariable proxy ("https_proxy", host.getProxyAddress());
-    ScopedEnvironmentVariable proxyUpper ("HTTPS_PROXY", host.getProxyAddress());
+    StandInWorld world (StandInHost::Behaviour::stalls);
 
     for (auto _ : state)
     {
@@ -208,13 +213,7 @@ void processorReleaseDuringStalledCheck (benchmark::State& state)
 // constructor neither makes a service nor starts a check.
 void processorConstructionServiceHeld (benchmark::State& state)
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    TemporaryHome home;
-    ScopedEnvironmentVariable homeVariable ("HOME", home.folder.getFullPathName());
-
-    StandInHost host (StandInHost::Behaviour::refuses);
-    ScopedEnvironmentVariable proxy ("https_proxy", host.getProxyAddress());
-    ScopedEnvironmentVariable proxyUpper ("HTTPS_PROXY", host.getProxyAddress());
+    StandInWorld world (StandInHost::Behaviour::refuses);
 
     auto first = std::make_unique<KlammorAudioProcessor>();
 
