@@ -51,9 +51,6 @@ namespace
 
 //==============================================================================
 CurlTransfer::CurlTransfer (const juce::String& address, const juce::String& certificateFile)
-    : url (address),
-      userAgent (juce::String ("curl/") + curl_version_info (CURLVERSION_NOW)->version),
-      certificates (certificateFile)
 {
     keepLibcurlLoaded();
 
@@ -68,9 +65,12 @@ CurlTransfer::CurlTransfer (const juce::String& address, const juce::String& cer
         return curl_easy_setopt (easy, option, value) == CURLE_OK;
     };
 
+    // libcurl keeps its own copies of the texts handed to it.
+    const auto userAgent = juce::String ("curl/") + curl_version_info (CURLVERSION_NOW)->version;
+
     // Every option is required: a libcurl too old to honour one of them (redirects kept
     // on https, never waiting for a lookup) gets no request at all.
-    ready = set (CURLOPT_URL, url.toRawUTF8())
+    ready = set (CURLOPT_URL, address.toRawUTF8())
          && set (CURLOPT_HTTPGET, 1L)
          && set (CURLOPT_USERAGENT, userAgent.toRawUTF8())
          && set (CURLOPT_PROTOCOLS_STR, "https")
@@ -86,7 +86,7 @@ CurlTransfer::CurlTransfer (const juce::String& address, const juce::String& cer
          && set (CURLOPT_QUICK_EXIT, 1L)
          && set (CURLOPT_WRITEFUNCTION, &CurlTransfer::takeBody)
          && set (CURLOPT_WRITEDATA, static_cast<void*> (this))
-         && (certificates.isEmpty() || set (CURLOPT_CAINFO, certificates.toRawUTF8()))
+         && (certificateFile.isEmpty() || set (CURLOPT_CAINFO, certificateFile.toRawUTF8()))
          && curl_multi_add_handle (multi, easy) == CURLM_OK;
 }
 
@@ -162,12 +162,8 @@ size_t CurlTransfer::takeBody (char* data, size_t size, size_t count, void* user
         taken += piece;
     }
 
-    if (taken == total)
-        return total;
-
-    // Anything else ends the transfer: the rest of the body is never read.
-    transfer.limitReached = true;
-    return 0;
+    // Taking less than was handed over ends the transfer: the rest is never read.
+    return taken;
 }
 
 } // namespace Klammor

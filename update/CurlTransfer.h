@@ -65,9 +65,7 @@ private:
     void* easy = nullptr;
     void* multi = nullptr;
     bool ready = false;
-    bool limitReached = false;
     juce::MemoryOutputStream body;
-    juce::String url, userAgent, certificates;
 
     JUCE_DECLARE_NON_COPYABLE (CurlTransfer)
 };
